@@ -1,0 +1,12 @@
+// Music sequences (".sq" with their bank) to a sequence table and samples.
+#pragma once
+
+#include "convert/named_outputs.h"
+#include "core/bytes.h"
+
+namespace tessavon::setup {
+
+// `variant` is 1 for "music-pcm-v1" and 2 for "music-sequence-v2".
+NamedOutputs convert_music(ByteView sequence, ByteView header, ByteView body, int variant);
+
+}  // namespace tessavon::setup

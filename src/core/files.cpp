@@ -1,0 +1,35 @@
+// Whole-file input and output.
+#include "core/files.h"
+
+#include <fstream>
+
+#include "core/error.h"
+#include "core/text.h"
+
+namespace tessavon::setup {
+
+Bytes read_file(const std::filesystem::path& path) {
+    std::uintmax_t size = std::filesystem::file_size(path);
+    require(size <= max_file_read_bytes, "File exceeds the supported buffer size");
+    std::ifstream stream(path, std::ios::binary);
+    require(stream.is_open(), "Cannot open " + path_to_utf8(path));
+    Bytes bytes(static_cast<std::size_t>(size));
+    stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+    require(static_cast<std::uintmax_t>(stream.gcount()) == size, "Truncated file: " + path_to_utf8(path));
+    return bytes;
+}
+
+Json read_json_file(const std::filesystem::path& path) { return parse_json(as_text(read_file(path))); }
+
+void write_file(const std::filesystem::path& path, ByteView bytes) {
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+    std::ofstream stream(path, std::ios::binary | std::ios::trunc);
+    require(stream.is_open(), "Cannot write " + path_to_utf8(path));
+    stream.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    stream.close();
+    require(!stream.fail(), "Could not finish writing " + path_to_utf8(path));
+}
+
+void write_file(const std::filesystem::path& path, std::string_view text) { write_file(path, as_bytes(text)); }
+
+}  // namespace tessavon::setup

@@ -1,0 +1,32 @@
+// What one installation is asked to do: filled by the command line or the wizard.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace tessavon::setup {
+
+enum class Platform : std::int32_t { windows = 0, steamdeck = 1 };
+
+// The platform an installation targets when none is chosen: the one setup runs on.
+#ifdef _WIN32
+inline constexpr Platform host_platform = Platform::windows;
+#else
+inline constexpr Platform host_platform = Platform::steamdeck;
+#endif
+
+inline std::string platform_name(Platform platform) {
+    return platform == Platform::steamdeck ? "steamdeck" : "windows";
+}
+
+struct InstallOptions {
+    std::filesystem::path iso_path;     // empty: not given
+    std::filesystem::path destination;  // empty: not given
+    std::filesystem::path cache_data;   // empty: not given
+    bool desktop_shortcut = false;
+    bool start_menu_shortcut = true;
+    Platform platform = host_platform;
+};
+
+}  // namespace tessavon::setup

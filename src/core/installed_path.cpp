@@ -1,0 +1,87 @@
+// Installed path rules: no escape from the folder, no Windows device names, no links on the way.
+#include "core/installed_path.h"
+
+#include <array>
+
+#include "core/error.h"
+#include "core/text.h"
+
+namespace tessavon::setup {
+namespace {
+
+bool has_forbidden_byte(std::string_view text) {
+    for (char c : text) {
+        auto b = static_cast<unsigned char>(c);
+        if (b < 0x20) return true;
+        switch (c) {
+            case '\\': case ':': case '<': case '>': case '"': case '|': case '?': case '*':
+                return true;
+            default:
+                break;
+        }
+    }
+    return false;
+}
+
+bool is_reserved_stem(std::string_view component) {
+    std::string stem(component.substr(0, component.find('.')));
+    for (char& c : stem) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL") return true;
+    return stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '1' &&
+           stem[3] <= '9';
+}
+
+}  // namespace
+
+std::filesystem::path safe_installed_path(std::string_view text) {
+    require(!text.empty() && !has_forbidden_byte(text), "Unsafe installed filename");
+    utf8_to_utf16(text);  // the strict check; the native path keeps the UTF-8 bytes
+    require(text.front() != '/', "Absolute installed filename");
+    std::filesystem::path result;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t slash = text.find('/', start);
+        std::string_view component = text.substr(start, slash == std::string_view::npos ? text.npos : slash - start);
+        require(!component.empty() && component != "." && component != ".." && component.back() != '.' &&
+                    component.back() != ' ',
+                "Unsafe installed path component");
+        require(!is_reserved_stem(component), "Reserved Windows installed filename");
+        result /= std::string(component);
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+        while (start < text.size() && text[start] == '/') ++start;  // runs of "/" are one separator
+    }
+    return result;
+}
+
+std::filesystem::path installed_path(const std::filesystem::path& base, std::string_view text) {
+    std::filesystem::path relative = safe_installed_path(text);
+    std::filesystem::path result = base;
+    for (const auto& component : relative) {
+        result /= component;
+        require(!is_reparse_point(result), "Installed path contains a symbolic link or junction");
+    }
+    return result;
+}
+
+bool is_reparse_point(const std::filesystem::path& path) {
+    std::error_code error;
+    auto status = std::filesystem::symlink_status(path, error);
+    return !error && std::filesystem::is_symlink(status);
+}
+
+void refuse_links_in_tree(const std::filesystem::path& folder) {
+    if (!std::filesystem::exists(std::filesystem::symlink_status(folder))) {
+        // exists() on a symlink status: a dangling link still counts as present and is refused below
+        return;
+    }
+    require(!is_reparse_point(folder), "Installation contains a symbolic link or junction");
+    for (auto it = std::filesystem::recursive_directory_iterator(folder);
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
+        require(!it->is_symlink(), "Installation contains a symbolic link or junction");
+    }
+}
+
+}  // namespace tessavon::setup

@@ -1,0 +1,20 @@
+// Rules for relative paths taken from data before anything is created under an installation folder.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace tessavon::setup {
+
+// A harmless relative path, valid on Windows, with "/" as the one separator.
+std::filesystem::path safe_installed_path(std::string_view text);
+
+// `base` joined with the safe path; no existing component below `base` may be a link.
+std::filesystem::path installed_path(const std::filesystem::path& base, std::string_view text);
+
+// On this platform the reparse points are symbolic links; a missing path is not one.
+bool is_reparse_point(const std::filesystem::path& path);
+
+void refuse_links_in_tree(const std::filesystem::path& folder);
+
+}  // namespace tessavon::setup

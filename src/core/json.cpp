@@ -1,0 +1,16 @@
+// JSON serialisation shared by reports, manifests, recipes and movie metadata.
+#include "core/json.h"
+
+namespace tessavon::setup {
+
+std::string to_json_text(const Json& document) {
+    std::string text = document.dump(2, ' ', false, nlohmann::json::error_handler_t::strict);
+    text.push_back('\n');
+    return text;
+}
+
+Json parse_json(std::string_view text) {
+    return Json::parse(text.begin(), text.end(), nullptr, true, false);
+}
+
+}  // namespace tessavon::setup

@@ -1,0 +1,54 @@
+// Replacing files through backups, so that a failed installation puts the folder back as it was.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/bytes.h"
+
+namespace tessavon::setup {
+
+// A rollback could not restore the folder; the message names what is left.
+class RecoveryRequired : public std::runtime_error {
+public:
+    explicit RecoveryRequired(const std::string& rollback_text);
+};
+
+struct TransactionEntry {
+    std::filesystem::path target;
+    std::filesystem::path backup;
+    std::uint32_t attributes = 128;  // the previous file's permission bits on this platform
+    bool armed = false;
+    bool backed_up = false;
+};
+
+class InstallTransaction {
+public:
+    InstallTransaction();
+    ~InstallTransaction();
+    InstallTransaction(const InstallTransaction&) = delete;
+    InstallTransaction& operator=(const InstallTransaction&) = delete;
+
+    void ensure_directory(const std::filesystem::path& path);
+    void prepare_replace(const std::filesystem::path& target);
+    void install_bytes(const std::filesystem::path& target, ByteView bytes);
+    void install_text(const std::filesystem::path& target, std::string_view text);
+    std::string commit();
+    std::string rollback();
+
+    const std::string& id() const { return id_; }
+
+private:
+    std::vector<TransactionEntry> entries_;
+    std::set<std::filesystem::path> prepared_;
+    std::vector<std::filesystem::path> created_directories_;
+    std::string id_;
+    bool finished_ = false;
+};
+
+}  // namespace tessavon::setup
