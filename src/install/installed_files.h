@@ -1,0 +1,107 @@
+// What an installation folder holds and who owns it: the two ownership manifests and the tests built on them.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "core/bytes.h"
+#include "core/install_options.h"
+#include "core/json.h"
+#include "core/report.h"
+#include "install/transaction.h"
+#include "package/setup_package.h"
+
+namespace tessavon::setup {
+
+inline constexpr const char* installation_metadata_name = "installation.json";
+inline constexpr const char* data_folder_name = "data";
+inline constexpr const char* data_manifest_name = "manifest.json";
+inline constexpr const char* installed_game = "SLUS_990.77";
+inline constexpr int installed_layout_version = 2;
+
+// The ownership state of one installation into one folder. Built before anything changes; the checks run
+// first, then the transaction is attached and the writing steps follow, in the order of the procedure:
+//   check_existing_metadata, check_program_files, check_existing_data_folder   (no transaction yet)
+//   attach_transaction
+//   reuse_asset / install_data_file / record_asset for every recipe asset
+//   build_data_manifest, move_obsolete_data_files, write_data_manifest
+//   build_installation_metadata, check_program_files, install_program_files, move_obsolete_program_files
+//   write_installation_metadata (after the shortcuts are added to it)
+// The referenced objects must outlive this one.
+class InstalledFiles {
+public:
+    // `folder` is the validated installation folder; the data folder is `folder` joined with "data".
+    InstalledFiles(const SetupPackage& package, const InstallOptions& options, const std::filesystem::path& folder,
+                   const Report& report);
+
+    const std::filesystem::path& folder() const { return folder_; }
+    const std::filesystem::path& data_folder() const { return data_folder_; }
+
+    // An existing "installation.json" (link, product, format, platform), the platform's runtime in the package,
+    // the other platform's executable; fills previous_files. Changes nothing.
+    void check_existing_metadata();
+
+    // No program file of the package may overwrite a folder, a changed file or a file that is not ours.
+    void check_program_files() const;
+
+    // An existing "data" folder (links, its manifest, layout and game); fills previous_assets. Changes nothing.
+    void check_existing_data_folder();
+
+    // Every writing step below goes through this transaction.
+    void attach_transaction(InstallTransaction& transaction);
+    InstallTransaction& transaction() const;
+
+    // Checks the output against the asset's "sha256" and "bytes" (when `verify`), the ownership of any existing
+    // file, then writes it unless it is already identical; records the asset and counts it.
+    void install_data_file(Json asset, ByteView bytes, bool verify);
+
+    // An asset whose installed file already matches: recorded and counted without a write.
+    void reuse_asset(Json asset);
+
+    // An asset whose file was produced elsewhere (movies): the caller has set its "bytes" and "sha256".
+    void record_asset(Json asset);
+
+    // The data manifest of the installed assets, sorted by path.
+    Json build_data_manifest(const Json& source_identity, const Json& deferred) const;
+
+    // Unchanged files of the previous data manifest that this installation no longer lists are moved aside.
+    void move_obsolete_data_files();
+
+    void write_data_manifest(const Json& manifest);
+
+    // The installation metadata with an empty "files" array and no "shortcuts".
+    Json build_installation_metadata(const Json& source_identity) const;
+
+    // Writes every program file of the platform that differs from the package and lists each in "files".
+    void install_program_files(Json& metadata);
+
+    // Unchanged program files of the previous metadata that `metadata` no longer lists are moved aside.
+    void move_obsolete_program_files(const Json& metadata);
+
+    void write_installation_metadata(const Json& metadata);
+
+    // Installed path (UTF-8) to digest, from the previous "installation.json"; the first entry of a path wins.
+    const std::map<std::string, std::string>& previous_files() const { return previous_files_; }
+    // "path" to the whole record, from the previous data manifest; the first record of a path wins.
+    const std::map<std::string, Json>& previous_assets() const { return previous_assets_; }
+    // "path" to the installed record; in key order they become the data manifest's "assets".
+    const std::map<std::string, Json>& installed_assets() const { return installed_assets_; }
+    // Assets installed, reused or recorded so far.
+    std::uint64_t installed_count() const { return installed_count_; }
+
+private:
+    const SetupPackage& package_;
+    const InstallOptions& options_;
+    const Report& report_;
+    std::filesystem::path folder_;
+    std::filesystem::path data_folder_;
+    InstallTransaction* transaction_ = nullptr;
+    std::map<std::string, std::string> previous_files_;
+    std::map<std::string, Json> previous_assets_;
+    std::map<std::string, Json> installed_assets_;
+    std::uint64_t installed_count_ = 0;
+};
+
+}  // namespace tessavon::setup
