@@ -41,6 +41,11 @@ public:
     Bytes read_archive_file(const std::string& path);
 
 private:
+    // The construction steps, in the order they run.
+    void read_root_directory();
+    void identify();
+    void read_archive_directory();
+
     std::ifstream stream_;
     std::map<std::string, Extent> root_files_;
     std::map<std::string, Extent> archive_files_;
