@@ -1,0 +1,103 @@
+// One archive group of the resource stage: its members read once, and the conversions shared by its assets.
+#include "install/resource_group.h"
+
+#include "convert/convert_member.h"
+#include "convert/font.h"
+#include "convert/music.h"
+#include "convert/sound_bank.h"
+#include "convert/speech_normalization.h"
+#include "convert/voice_bank.h"
+#include "core/error.h"
+#include "install/asset_routing.h"
+#include "install/recipe.h"
+
+namespace tessavon::setup {
+
+namespace {
+
+Bytes text_bytes(const std::string& text) { return to_bytes(as_bytes(text)); }
+
+// A missing output name fails with the standard library's out-of-range error.
+Bytes named_output(const NamedOutputs& outputs, const std::string& name) { return outputs.at(name); }
+
+}  // namespace
+
+ResourceGroup::ResourceGroup(Disc& disc, const Json& recipe, std::string archive)
+    : disc_(disc), recipe_(recipe), archive_(std::move(archive)) {
+    if (archive_ == recipe_archive || archive_ == executable_archive) return;
+    Bytes file = disc_.read_archive_file(archive_);
+    if (extension_of(archive_) == ".a") {
+        members_ = parse_archive(file);
+    } else {
+        members_.emplace(std::string(file_name_of(archive_)), std::move(file));
+    }
+}
+
+const Bytes& ResourceGroup::member(const std::string& name) const {
+    auto it = members_.find(name);
+    if (it == members_.end()) throw SetupError("Missing archive member: " + archive_ + ":" + name);
+    return it->second;
+}
+
+Bytes ResourceGroup::output(const Json& asset) {
+    if (archive_ == recipe_archive) return text_bytes(recipe_made_content(recipe_, asset));
+    if (archive_ == executable_archive) return convert_speech_normalization(disc_.executable());
+    const std::string kind = asset_kind(asset);
+    require(!is_movie_kind(kind), "Movie assets are not converted with the other resources: " +
+                                      asset.at("path").get<std::string>());
+    return disc_archive_output(asset, kind);
+}
+
+Bytes ResourceGroup::disc_archive_output(const Json& asset, const std::string& kind) {
+    const std::vector<std::string> names = split_member_names(asset.at("member").get<std::string>());
+    if (kind == "voice-wav-v1") return voice_output(asset, names.front());
+    if (kind == "font-bitmap-v1") return font_output(asset, names.front());
+    if (kind == "sound-bank-pcm-v1" || kind == "music-sequence-v2" || kind == "music-pcm-v1") {
+        return sound_output(asset, kind, names);
+    }
+    if (kind == "map-bitmap-v1" || kind == "pause-bitmap-v1") return palette_output(asset, names);
+    return convert_member(kind, member(names.front()), asset);
+}
+
+// A bank converter runs for the first asset of the group that needs it; later assets take its outputs.
+template <typename Convert>
+const NamedOutputs& ResourceGroup::cached(const std::string& key, const Convert& convert) {
+    auto it = cache_.find(key);
+    if (it == cache_.end()) it = cache_.emplace(key, convert()).first;
+    return it->second;
+}
+
+Bytes ResourceGroup::voice_output(const Json& asset, const std::string& first) {
+    const NamedOutputs& outputs = cached("voice:" + first, [&] {
+        const Bytes& bank = member(first);
+        Bytes stream;
+        if (asset.contains("stream_source")) stream = disc_.read_archive_file(asset.at("stream_source").get<std::string>());
+        return convert_voice_bank(bank, stream);
+    });
+    return named_output(outputs, std::string(file_name_of(asset.at("path").get<std::string>())));
+}
+
+Bytes ResourceGroup::font_output(const Json& asset, const std::string& first) {
+    const NamedOutputs& outputs = cached("font:" + first, [&] { return convert_font(member(first)); });
+    return named_output(outputs, std::string(file_name_of(asset.at("path").get<std::string>())));
+}
+
+Bytes ResourceGroup::sound_output(const Json& asset, const std::string& kind, const std::vector<std::string>& names) {
+    const SoundMembers chosen = select_sound_members(kind, names, members_);
+    const NamedOutputs& outputs = cached(sound_cache_key(kind, chosen), [&] {
+        const Bytes& header = member(chosen.header);
+        const Bytes& body = member(chosen.body);
+        if (kind == "sound-bank-pcm-v1") return convert_sound_bank(header, body);
+        return convert_music(member(chosen.sequence), header, body, music_variant(kind));
+    });
+    return named_output(outputs, sound_output_name(kind, asset.at("path").get<std::string>()));
+}
+
+Bytes ResourceGroup::palette_output(const Json& asset, const std::vector<std::string>& names) {
+    require(names.size() == 2, "Indexed map has no palette");
+    const Bytes& indices = member(names[0]);
+    const Bytes& palette = member(names[1]);
+    return convert_member("rgba-bitmap-v1", expand_palette(indices, palette), asset);
+}
+
+}  // namespace tessavon::setup

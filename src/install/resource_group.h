@@ -1,0 +1,49 @@
+// One archive group of the resource stage: its members read once, and the conversions shared by its assets.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "convert/named_outputs.h"
+#include "core/bytes.h"
+#include "core/json.h"
+#include "disc/disc.h"
+#include "disc/game_archive.h"
+
+namespace tessavon::setup {
+
+class ResourceGroup {
+public:
+    // Reads what the archive text names: nothing for "OS.FAT" and "SLUS_990.77", else the disc file, once.
+    // `disc` and `recipe` must outlive the group.
+    ResourceGroup(Disc& disc, const Json& recipe, std::string archive);
+    ResourceGroup(const ResourceGroup&) = delete;
+    ResourceGroup& operator=(const ResourceGroup&) = delete;
+
+    const std::string& archive() const { return archive_; }
+    const ArchiveMembers& members() const { return members_; }
+
+    // "Missing archive member: " + archive + ":" + name when the archive lacks it.
+    const Bytes& member(const std::string& name) const;
+
+    // The installed content of one asset of this group, routed by its archive and kind. Movie kinds are not
+    // converted here: they belong to the movie handling.
+    Bytes output(const Json& asset);
+
+private:
+    Bytes disc_archive_output(const Json& asset, const std::string& kind);
+    template <typename Convert>
+    const NamedOutputs& cached(const std::string& key, const Convert& convert);
+    Bytes voice_output(const Json& asset, const std::string& first);
+    Bytes font_output(const Json& asset, const std::string& first);
+    Bytes sound_output(const Json& asset, const std::string& kind, const std::vector<std::string>& names);
+    Bytes palette_output(const Json& asset, const std::vector<std::string>& names);
+
+    Disc& disc_;
+    const Json& recipe_;
+    std::string archive_;
+    ArchiveMembers members_;
+    std::map<std::string, NamedOutputs> cache_;
+};
+
+}  // namespace tessavon::setup
