@@ -17,10 +17,9 @@ namespace {
 // Checked access: a missing key or a value that is not a number fails with the JSON library's own error.
 std::int32_t number_parameter(const Json& asset, const char* key) { return asset.at(key).get<std::int32_t>(); }
 
-using TextureConverter = Bytes (*)(ByteView, std::int32_t, std::int32_t);
-
 // "height" is read before "width", so a record lacking both names "height".
-Bytes convert_texture(TextureConverter converter, ByteView source, const Json& asset) {
+template <typename Converter>
+Bytes convert_texture(Converter converter, ByteView source, const Json& asset) {
     const std::int32_t height = number_parameter(asset, "height");
     const std::int32_t width = number_parameter(asset, "width");
     return converter(source, width, height);
