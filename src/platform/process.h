@@ -1,0 +1,58 @@
+// A child process whose standard output and error come back to us through one pipe.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tessavon::setup::platform {
+
+// The caller's words for each step of starting a child that can fail.
+struct ChildStartMessages {
+    std::string output_pipe = "Cannot create child output pipe";
+    std::string input = "Cannot open child input";
+    std::string setup = "Cannot prepare child process";
+    std::string handles = "Cannot limit child handles";
+    std::string start = "Cannot start child process";
+};
+
+// Standard input is the null device, standard output and error are one pipe read by the parent,
+// and no other descriptor of the parent reaches the child, whichever thread opened it.
+class ChildProcess {
+public:
+    // `arguments` holds the program name first; the child starts in `working_folder` with our environment.
+    ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                 const std::filesystem::path& working_folder, const ChildStartMessages& messages = {});
+    // A child still running is killed and reaped, so no process outlives its owner.
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    int id() const { return id_; }
+
+    // Reads what the pipe holds now without blocking; keeps `output` at most `limit` bytes and drops the rest.
+    void collect_output(std::string& output, std::size_t limit);
+
+    // True once the child has ended, waiting at most `timeout` for it.
+    bool wait_for_exit(std::chrono::milliseconds timeout);
+    void wait_for_exit();
+
+    // Ends the child at once; it is reaped by the next wait.
+    void kill();
+
+    // Once ended: its exit code, or 128 + N when signal N ended it.
+    std::uint32_t exit_code() const { return exit_code_; }
+
+private:
+    bool reap(bool block);
+
+    int id_ = -1;
+    int output_ = -1;
+    int exit_watch_ = -1;
+    bool ended_ = false;
+    std::uint32_t exit_code_ = 0;
+};
+
+}  // namespace tessavon::setup::platform
