@@ -1,11 +1,88 @@
-// Placeholder until this part is built: every entry fails cleanly.
+// Raw texture pixels to BMP rows, bottom row first, as the BMP layouts store them.
 #include "convert/texture.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "convert/bmp_writer.h"
 #include "core/error.h"
 
 namespace tessavon::setup {
+namespace {
 
-Bytes convert_rgb16_texture(ByteView, std::int32_t, std::int32_t) { throw SetupError("Unsupported native conversion: effect-bitmap-v1"); }
-Bytes convert_rgba_texture(ByteView, std::int32_t, std::int32_t) { throw SetupError("Unsupported native conversion: rgba-bitmap-v1"); }
-Bytes convert_indexed_texture(ByteView, std::int32_t, std::int32_t) { throw SetupError("Unsupported native conversion: effect-index-bitmap-v1"); }
+// Pixels are converted through a small buffer that stays in cache, then appended to the
+// reserved output in one copy.
+constexpr std::uint64_t chunk_pixels = 1024;
+
+constexpr std::array<std::uint8_t, 32> five_bit_levels = [] {
+    std::array<std::uint8_t, 32> levels{};
+    for (unsigned v = 0; v < 32; ++v) levels[v] = static_cast<std::uint8_t>(v * 255 / 31);
+    return levels;
+}();
+
+void append_rgb16_row(Bytes& out, ByteView row) {
+    std::array<std::uint8_t, chunk_pixels * 4> buffer;
+    for (std::uint64_t start = 0; start < row.size(); start += chunk_pixels * 2) {
+        ByteView chunk = subview(row, start, std::min(chunk_pixels * 2, row.size() - start));
+        std::uint64_t pixels = chunk.size() / 2;
+        for (std::uint64_t i = 0; i < pixels; ++i) {
+            std::uint16_t p = read_u16le(chunk, i * 2);
+            buffer[i * 4] = five_bit_levels[(p >> 10) & 31];
+            buffer[i * 4 + 1] = five_bit_levels[(p >> 5) & 31];
+            buffer[i * 4 + 2] = five_bit_levels[p & 31];
+            buffer[i * 4 + 3] = 255;
+        }
+        out.insert(out.end(), buffer.begin(), buffer.begin() + pixels * 4);
+    }
+}
+
+void append_rgba_row(Bytes& out, ByteView row) {
+    std::array<std::uint8_t, chunk_pixels * 4> buffer;
+    for (std::uint64_t start = 0; start < row.size(); start += chunk_pixels * 4) {
+        ByteView chunk = subview(row, start, std::min(chunk_pixels * 4, row.size() - start));
+        for (std::uint64_t q = 0; q < chunk.size(); q += 4) {
+            std::uint32_t rgba = read_u32le(chunk, q);
+            std::uint32_t bgra = (rgba & 0xFF00FF00u) | ((rgba >> 16) & 0xFFu) | ((rgba & 0xFFu) << 16);
+            std::memcpy(buffer.data() + q, &bgra, 4);
+        }
+        out.insert(out.end(), buffer.begin(), buffer.begin() + chunk.size());
+    }
+}
+
+}  // namespace
+
+Bytes convert_rgb16_texture(ByteView source, std::uint32_t width, std::uint32_t height) {
+    const char* message = "Invalid RGB16 texture extent";
+    std::uint64_t row_bytes = std::uint64_t{width} * 2;
+    require(width > 0 && height > 0 && source.size() == row_bytes * height, message);
+    Bytes out = begin_rgb_bmp(width, height, message);
+    for (std::uint64_t y = height; y-- > 0;) append_rgb16_row(out, subview(source, y * row_bytes, row_bytes));
+    return out;
+}
+
+Bytes convert_rgba_texture(ByteView source, std::uint32_t width, std::uint32_t height) {
+    const char* message = "Invalid RGBA texture extent";
+    std::uint64_t row_bytes = std::uint64_t{width} * 4;
+    require(width > 0 && height > 0 && source.size() == row_bytes * height, message);
+    Bytes out = begin_rgba_bmp(width, height, message);
+    for (std::uint64_t y = height; y-- > 0;) append_rgba_row(out, subview(source, y * row_bytes, row_bytes));
+    return out;
+}
+
+Bytes convert_indexed_texture(ByteView source, std::uint32_t width, std::uint32_t height) {
+    const char* message = "Invalid indexed texture extent";
+    require(width > 0 && height > 0 && source.size() <= std::uint64_t{width} * height, message);
+    Bytes out = begin_grey_bmp(width, height, message);
+    std::uint64_t stride = grey_bmp_stride(width);
+    for (std::uint64_t y = height; y-- > 0;) {
+        // Rows past a short source's end are all zero; the row it ends in is cut there.
+        std::uint64_t start = std::min<std::uint64_t>(y * width, source.size());
+        ByteView row = subview(source, start, std::min<std::uint64_t>(width, source.size() - start));
+        out.insert(out.end(), row.begin(), row.end());
+        out.resize(out.size() + (stride - row.size()), 0);
+    }
+    return out;
+}
 
 }  // namespace tessavon::setup

@@ -1,10 +1,12 @@
 // The writer of one row of a tab-separated text table.
 #pragma once
 
+#include <charconv>
 #include <concepts>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace tessavon::setup {
 
@@ -23,11 +25,15 @@ public:
     template <std::integral T>
     TsvRow& field(T value) {
         separate();
+        // Widened first so every signed field is sign-extended; to_chars is locale-independent.
+        char digits[24];
+        std::to_chars_result result{};
         if constexpr (std::is_signed_v<T>) {
-            out_.append(std::to_string(static_cast<std::int64_t>(value)));
+            result = std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(value));
         } else {
-            out_.append(std::to_string(static_cast<std::uint64_t>(value)));
+            result = std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(value));
         }
+        out_.append(digits, result.ptr);
         return *this;
     }
 
