@@ -1,9 +1,154 @@
-// Placeholder until this part is built: every entry fails cleanly.
+// Voice banks to one WAV file per voice line, with the line's facial track as an "lfac" chunk.
 #include "convert/voice_bank.h"
+
+#include <string>
+
+#include "convert/adpcm.h"
+#include "convert/wav.h"
 #include "core/error.h"
 
 namespace tessavon::setup {
+namespace {
 
-NamedOutputs convert_voice_bank(ByteView, ByteView) { throw SetupError("Unsupported native conversion: voice-wav-v1"); }
+constexpr std::uint32_t signature_v2 = 0x20327673;  // "sv2 "
+constexpr std::uint32_t signature_v1 = 0x20207673;  // "sv  "
+constexpr std::uint32_t max_entries = 4096;
+constexpr std::uint32_t version1_rate = 13230;
+constexpr std::uint64_t sector_size = 2048;
+constexpr std::uint32_t max_poses = 65536;
+constexpr std::uint64_t pose_size = 20;
+
+struct VoiceEntry {
+    std::uint32_t id = 0;
+    std::uint32_t data_offset = 0;
+    std::uint32_t facial_offset = 0;
+    std::uint32_t length = 0;
+    std::uint32_t in_bank = 0;
+    std::uint32_t sector = 0;
+    std::uint32_t rate = version1_rate;
+};
+
+// The line's ADPCM data: the part in the bank, then the part in the streamed file.
+struct VoiceData {
+    ByteView bank_part;
+    ByteView stream_part;
+
+    ByteView block(std::uint64_t index) const {
+        std::uint64_t offset = index * adpcm_block_size;
+        if (offset < bank_part.size()) return subview(bank_part, offset, adpcm_block_size);
+        return subview(stream_part, offset - bank_part.size(), adpcm_block_size);
+    }
+};
+
+// Number of blocks up to and including the first end-flagged one (or all of them), each checked.
+std::uint64_t blocks_to_decode(const VoiceData& data) {
+    std::uint64_t total = (data.bank_part.size() + data.stream_part.size()) / adpcm_block_size;
+    for (std::uint64_t index = 0; index < total; ++index) {
+        ByteView block = data.block(index);
+        check_adpcm_block_header(block);
+        if (read_u8(block, 1) & 1) return index + 1;
+    }
+    return total;
+}
+
+void append_facial_chunk(Bytes& wav, ByteView bank, std::uint32_t facial) {
+    std::uint32_t poses = read_u32le(bank, facial);
+    std::uint32_t length = read_u32le(bank, std::uint64_t{facial} + 4);
+    require(poses >= 2 && poses <= max_poses && length != 0 && read_u32le(bank, std::uint64_t{facial} + 8) == 0 &&
+                read_u32le(bank, std::uint64_t{facial} + 12) == 0,
+            "Invalid voice facial track");
+    ByteView table = subview(bank, std::uint64_t{facial} + 16, poses * pose_size);
+
+    wav.reserve(wav.size() + 20 + 16 * std::uint64_t{poses});
+    wav.insert(wav.end(), {'l', 'f', 'a', 'c'});
+    append_u32le(wav, 12 + 16 * poses);
+    append_u32le(wav, 1);
+    append_u32le(wav, poses);
+    append_u32le(wav, length);
+    for (std::uint64_t r = 0; r < poses; ++r) {
+        std::uint64_t pose = r * pose_size;
+        std::uint32_t a = read_u32le(table, pose);
+        std::uint32_t b = read_u32le(table, pose + 4);
+        std::uint32_t c = read_u32le(table, pose + 8);
+        std::uint32_t weight = read_u32le(table, pose + 16);
+        require(a <= 7 && b <= 255 && c != 0 && read_u32le(table, pose + 12) == 0 &&
+                    (weight & 0x7F800000) != 0x7F800000,
+                "Invalid facial pose");
+        append_u32le(wav, b * 8);
+        append_u32le(wav, b * 8 + a);
+        append_u32le(wav, c);
+        append_u32le(wav, weight);
+    }
+    // The RIFF size covers the appended chunk; the data chunk keeps the PCM size.
+    auto riff = static_cast<std::uint32_t>(wav.size() - 8);
+    for (int i = 0; i < 4; ++i) wav[4 + i] = static_cast<std::uint8_t>(riff >> (8 * i));
+}
+
+Bytes convert_entry(const VoiceEntry& entry, ByteView bank, ByteView stream) {
+    VoiceData data;
+    data.bank_part = subview(bank, entry.data_offset, entry.in_bank);
+    if (entry.in_bank < entry.length) {
+        data.stream_part =
+            subview(stream, std::uint64_t{entry.sector} * sector_size, entry.length - entry.in_bank);
+    }
+    std::uint64_t blocks = blocks_to_decode(data);
+    std::uint64_t pcm_size = blocks * adpcm_block_samples * 2;
+
+    Bytes wav;
+    if (pcm_size <= max_wav_pcm_size) wav.reserve(wav_header_size + pcm_size);
+    append_wav_header(wav, pcm_size, 1, entry.rate);
+    wav.resize(wav_header_size + pcm_size);
+    AdpcmState state;
+    std::uint8_t* out = wav.data() + wav_header_size;
+    for (std::uint64_t index = 0; index < blocks; ++index) {
+        decode_checked_adpcm_block(data.block(index), state, out, 2);
+        out += adpcm_block_samples * 2;
+    }
+    if (entry.facial_offset != 0) append_facial_chunk(wav, bank, entry.facial_offset);
+    return wav;
+}
+
+}  // namespace
+
+NamedOutputs convert_voice_bank(ByteView bank, ByteView stream) {
+    require(bank.size() >= 16, "Truncated voice bank");
+    bool version2 = read_u32le(bank, 0) == signature_v2 && read_u32le(bank, 4) == 0x20000;
+    require(version2 || (read_u32le(bank, 0) == signature_v1 && read_u32le(bank, 4) == 0x10000),
+            "Unsupported voice bank");
+    const std::uint64_t entry_size = version2 ? 32 : 16;
+    std::uint32_t count = read_u32le(bank, 8);
+    std::uint32_t data_start = read_u32le(bank, 12);
+    require(count >= 1 && count <= max_entries && data_start >= entry_size * count + 16 && data_start <= bank.size(),
+            "Invalid voice bank directory");
+
+    NamedOutputs outputs;
+    for (std::uint64_t e = 0; e < count; ++e) {
+        ByteView record = subview(bank, 16 + entry_size * e, entry_size);
+        VoiceEntry entry;
+        entry.id = read_u32le(record, 0);
+        entry.data_offset = read_u32le(record, 4);
+        entry.facial_offset = read_u32le(record, 8);
+        entry.length = read_u32le(record, 12);
+        if (version2) {
+            if (entry.data_offset == 0 || entry.length == 0) continue;
+            entry.in_bank = read_u32le(record, 16);
+            entry.sector = read_u32le(record, 20);
+            entry.rate = read_u32le(record, 24);
+            require(entry.in_bank <= entry.length && entry.in_bank % 16 == 0 && entry.rate >= 1 &&
+                        entry.rate <= 192000 && read_u32le(record, 28) == 0,
+                    "Invalid streamed voice entry");
+        } else {
+            entry.in_bank = entry.length;
+        }
+        require(entry.data_offset >= data_start && entry.length != 0 && entry.length % 16 == 0,
+                "Invalid voice sample");
+
+        Bytes wav = convert_entry(entry, bank, stream);
+        auto [where, inserted] = outputs.try_emplace(std::to_string(entry.id) + ".wav");
+        require(inserted, "Duplicate voice ID");
+        where->second = std::move(wav);
+    }
+    return outputs;
+}
 
 }  // namespace tessavon::setup

@@ -1,0 +1,39 @@
+// The PlayStation 4-bit ADPCM block decoder and the decoder of one terminated sample.
+#pragma once
+
+#include <cstdint>
+
+#include "core/bytes.h"
+
+namespace tessavon::setup {
+
+inline constexpr std::uint64_t adpcm_block_size = 16;
+inline constexpr std::uint64_t adpcm_block_samples = 28;
+
+// The two previous output samples; both start at 0 for every sample and every stream channel.
+struct AdpcmState {
+    std::int32_t s1 = 0;  // newest
+    std::int32_t s2 = 0;
+};
+
+struct DecodedSample {
+    Bytes pcm;  // little-endian signed 16-bit
+    std::uint32_t loop_start = 0;
+    bool looped = false;
+};
+
+// Fails with "Invalid authored ADPCM block" unless shift <= 12, filter <= 4 and flags <= 7.
+void check_adpcm_block_header(ByteView block);
+
+// Decodes the 16 bytes at `offset` of `view` and appends 28 little-endian samples to `out`.
+void decode_adpcm_block(ByteView view, std::uint64_t offset, AdpcmState& state, Bytes& out);
+
+// Decodes one already checked 16-byte block, writing sample i at `out + i * stride` (little-endian).
+// For callers that place samples straight into a buffer sized in advance.
+void decode_checked_adpcm_block(ByteView block, AdpcmState& state, std::uint8_t* out,
+                                std::uint64_t stride);
+
+// The sample that starts at byte `offset` of `body`; with `terminated` it must end with an end-flagged block.
+DecodedSample decode_sample(ByteView body, std::uint64_t offset, bool terminated);
+
+}  // namespace tessavon::setup
