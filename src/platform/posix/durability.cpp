@@ -1,0 +1,38 @@
+// Durability through fsync(2) and syncfs(2).
+#include "platform/durability.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/error.h"
+#include "platform/system_error_text.h"
+
+namespace tessavon::setup::platform {
+namespace {
+
+[[noreturn]] void fail_flush(const std::filesystem::path& path, int code) {
+    throw SetupError("Cannot flush " + path.string() + ": " + system_error_text(code));
+}
+
+// Opens read-only (enough for fsync on Linux), runs `call` on the descriptor, closes it.
+template <typename Call>
+void with_descriptor(const std::filesystem::path& path, int flags, Call call) {
+    int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
+    if (handle < 0) fail_flush(path, errno);
+    int result = call(handle);
+    int code = errno;
+    ::close(handle);
+    if (result != 0) fail_flush(path, code);
+}
+
+}  // namespace
+
+void flush_file(const std::filesystem::path& path) { with_descriptor(path, 0, ::fsync); }
+
+void flush_folder(const std::filesystem::path& path) { with_descriptor(path, O_DIRECTORY, ::fsync); }
+
+void flush_file_system(const std::filesystem::path& path) { with_descriptor(path, 0, ::syncfs); }
+
+}  // namespace tessavon::setup::platform
