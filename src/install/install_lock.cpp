@@ -1,10 +1,24 @@
-// Placeholder until this part is built: every entry fails cleanly.
+// The lock file of an installation folder: its existence keeps a second setup out.
 #include "install/install_lock.h"
-#include "core/error.h"
+
+#include <system_error>
+
+#include "platform/lock_file.h"
 
 namespace tessavon::setup {
 
-InstallLock::InstallLock(const std::filesystem::path&) { throw SetupError("Installation is not available yet"); }
-InstallLock::~InstallLock() = default;
+InstallLock::InstallLock(const std::filesystem::path& folder) : lock_path_(folder / ".tessavon-setup.lock") {
+    handle_ = platform::create_exclusive_file(
+        lock_path_,
+        "Another setup is using this folder, or an interrupted setup left .tessavon-setup.lock. Close the other "
+        "setup before removing a stale lock.");
+}
+
+InstallLock::~InstallLock() {
+    if (handle_ < 0) return;
+    platform::close_file(handle_);
+    std::error_code ignored;
+    std::filesystem::remove(lock_path_, ignored);
+}
 
 }  // namespace tessavon::setup

@@ -1,17 +1,172 @@
-// Placeholder until this part is built: every entry fails cleanly.
+// The installation transaction: every replaced file is moved aside first, so the folder can be put back.
 #include "install/transaction.h"
+
+#include <system_error>
+#include <unordered_set>
+
 #include "core/error.h"
+#include "core/files.h"
+#include "core/installed_path.h"
+#include "core/text.h"
+#include "platform/durability.h"
+#include "platform/guid.h"
+
+namespace fs = std::filesystem;
 
 namespace tessavon::setup {
+namespace {
 
-RecoveryRequired::RecoveryRequired(const std::string& text) : std::runtime_error(text) {}
-InstallTransaction::InstallTransaction() { throw SetupError("Installation is not available yet"); }
-InstallTransaction::~InstallTransaction() = default;
-void InstallTransaction::ensure_directory(const std::filesystem::path&) {}
-void InstallTransaction::prepare_replace(const std::filesystem::path&) {}
-void InstallTransaction::install_bytes(const std::filesystem::path&, ByteView) {}
-void InstallTransaction::install_text(const std::filesystem::path&, std::string_view) {}
-std::string InstallTransaction::commit() { return {}; }
-std::string InstallTransaction::rollback() { return {}; }
+constexpr const char* recovery_sentence =
+    "Setup could not finish restoring the previous installation. Recovery files have been preserved beside their "
+    "original files. ";
+
+// Messages name paths in UTF-8; a path that is not UTF-8 is still shown, byte for byte.
+std::string path_text(const fs::path& path) {
+    try {
+        return path_to_utf8(path);
+    } catch (const SetupError&) {
+        return path.string();
+    }
+}
+
+std::uint32_t permission_bits(fs::perms perms) { return static_cast<std::uint32_t>(perms & fs::perms::mask); }
+
+}  // namespace
+
+RecoveryRequired::RecoveryRequired(const std::string& rollback_text)
+    : std::runtime_error(recovery_sentence + rollback_text) {}
+
+InstallTransaction::InstallTransaction() : id_(platform::random_guid_text()) {}
+
+InstallTransaction::~InstallTransaction() {
+    try {
+        rollback();
+    } catch (...) {
+        // nothing can be reported from here; rollback itself does not throw for file-system failures
+    }
+}
+
+void InstallTransaction::ensure_directory(const fs::path& path) {
+    std::error_code error;
+    fs::file_status status = fs::status(path, error);
+    if (error && error != std::errc::no_such_file_or_directory) throw fs::filesystem_error("status", path, error);
+    if (fs::exists(status)) {
+        require(fs::is_directory(status) && !is_reparse_point(path), "Invalid installation directory");
+        return;
+    }
+    // A dangling link is not a folder either.
+    require(!is_reparse_point(path), "Invalid installation directory");
+    if (path.has_parent_path() && path.parent_path() != path) ensure_directory(path.parent_path());
+    created_directories_.push_back(path);
+    bool created = fs::create_directory(path, error);
+    if (error) throw fs::filesystem_error("create_directory", path, error);
+    require(created, "Cannot create installation directory: " + path_text(path));
+}
+
+void InstallTransaction::prepare_replace(const fs::path& target) {
+    if (prepared_.contains(target)) return;
+    ensure_directory(target.parent_path());
+    entries_.push_back(TransactionEntry{target, {}, 128, false, false});
+    prepared_.insert(target);
+    TransactionEntry& entry = entries_.back();
+
+    std::error_code error;
+    fs::file_status own = fs::symlink_status(target, error);
+    if (error && error != std::errc::no_such_file_or_directory) throw fs::filesystem_error("status", target, error);
+    if (!fs::exists(own)) {
+        entry.armed = true;
+        return;
+    }
+    require(fs::is_regular_file(own), "Cannot replace installation file");
+
+    fs::path backup = target;
+    backup += ".tessavon-backup-" + id_;
+    fs::file_status existing = fs::symlink_status(backup, error);
+    require(!fs::exists(existing), "An installation backup already exists");
+    std::uint32_t attributes = permission_bits(own.permissions());
+    fs::rename(target, backup);
+    entry.backup = backup;
+    entry.attributes = attributes;
+    entry.backed_up = true;
+    // Hidden files are a naming convention here; the backup keeps the permission bits it had.
+    entry.armed = true;
+}
+
+void InstallTransaction::install_bytes(const fs::path& target, ByteView bytes) {
+    prepare_replace(target);
+    write_file(target, bytes);
+}
+
+void InstallTransaction::install_text(const fs::path& target, std::string_view text) {
+    prepare_replace(target);
+    write_file(target, text);
+}
+
+void InstallTransaction::make_durable() const {
+    // Every file that now stands at a target, and every folder whose entries changed, reaches the disk before
+    // any backup is deleted; otherwise a power loss could leave neither the new nor the previous file.
+    std::unordered_set<std::string> folders;
+    for (const TransactionEntry& entry : entries_) {
+        if (!entry.armed) continue;
+        std::error_code error;
+        if (fs::is_regular_file(fs::symlink_status(entry.target, error))) platform::flush_file(entry.target);
+        folders.insert(entry.target.parent_path().string());
+    }
+    for (const fs::path& folder : created_directories_) {
+        std::error_code error;
+        if (fs::is_directory(fs::symlink_status(folder, error))) folders.insert(folder.string());
+        if (folder.has_parent_path()) folders.insert(folder.parent_path().string());
+    }
+    for (const std::string& folder : folders) {
+        std::error_code error;
+        if (fs::is_directory(fs::symlink_status(folder, error))) platform::flush_folder(folder);
+    }
+}
+
+std::string InstallTransaction::commit() {
+    if (finished_) return {};
+    make_durable();
+    finished_ = true;
+    std::string result;
+    for (const TransactionEntry& entry : entries_) {
+        if (!entry.backed_up) continue;
+        std::error_code error;
+        fs::remove(entry.backup, error);
+        if (error && result.empty()) result = path_text(entry.backup) + ": " + error.message();
+    }
+    return result;
+}
+
+std::string InstallTransaction::rollback() {
+    if (finished_) return {};
+    finished_ = true;
+    std::string result;
+    auto record = [&result](const TransactionEntry& entry, const std::error_code& error) {
+        if (!result.empty()) return;
+        result = path_text(entry.backed_up ? entry.backup : entry.target) + ": " + error.message();
+    };
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+        const TransactionEntry& entry = *it;
+        if (!entry.armed && !entry.backed_up) continue;
+        std::error_code error;
+        fs::remove(entry.target, error);
+        if (error) {
+            record(entry, error);
+            continue;
+        }
+        if (!entry.backed_up) continue;
+        fs::rename(entry.backup, entry.target, error);
+        if (error) {
+            record(entry, error);
+            continue;
+        }
+        fs::permissions(entry.target, static_cast<fs::perms>(entry.attributes), error);
+    }
+    for (auto it = created_directories_.rbegin(); it != created_directories_.rend(); ++it) {
+        std::error_code error;
+        fs::remove(*it, error);
+    }
+    return result;
+}
 
 }  // namespace tessavon::setup

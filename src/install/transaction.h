@@ -16,6 +16,7 @@ namespace tessavon::setup {
 // A rollback could not restore the folder; the message names what is left.
 class RecoveryRequired : public std::runtime_error {
 public:
+    // `rollback_text` is what rollback() returned; the message puts the recovery sentence before it.
     explicit RecoveryRequired(const std::string& rollback_text);
 };
 
@@ -38,12 +39,18 @@ public:
     void prepare_replace(const std::filesystem::path& target);
     void install_bytes(const std::filesystem::path& target, ByteView bytes);
     void install_text(const std::filesystem::path& target, std::string_view text);
+    // Makes everything written durable (a failure throws before anything is finished, so the caller's handler
+    // can still roll back), then deletes the backups; returns the first deletion failure, or empty.
     std::string commit();
+    // Returns the first failure to restore, or empty; every entry is processed in any case.
     std::string rollback();
 
     const std::string& id() const { return id_; }
 
 private:
+    // Flushes every written file and changed folder; commit runs it before deleting any backup.
+    void make_durable() const;
+
     std::vector<TransactionEntry> entries_;
     std::set<std::filesystem::path> prepared_;
     std::vector<std::filesystem::path> created_directories_;

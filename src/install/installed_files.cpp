@@ -1,0 +1,220 @@
+// Installed files and their ownership: a file is changed only when it is ours and unchanged, or already identical.
+#include "install/installed_files.h"
+
+#include <set>
+#include <system_error>
+
+#include "core/error.h"
+#include "core/files.h"
+#include "core/installed_path.h"
+#include "core/sha256.h"
+#include "core/text.h"
+
+namespace fs = std::filesystem;
+
+namespace tessavon::setup {
+namespace {
+
+constexpr const char* windows_prefix = "program/windows/";
+constexpr const char* linux_prefix = "program/linux/";
+
+bool path_exists(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+// The status with links followed; a missing path is "not found", any other failure is the file-system error.
+fs::file_status followed_status(const fs::path& path) {
+    std::error_code error;
+    fs::file_status status = fs::status(path, error);
+    if (error && error != std::errc::no_such_file_or_directory) throw fs::filesystem_error("status", path, error);
+    return status;
+}
+
+// A listed file that is still exactly what setup wrote there.
+bool is_unchanged(const fs::path& target, const Json& digest) {
+    std::error_code error;
+    if (!fs::is_regular_file(fs::symlink_status(target, error))) return false;
+    return digest.is_string() && hash_file(target) == digest.get<std::string>();
+}
+
+void strip_picture_size(Json& asset) {
+    asset.erase("width");
+    asset.erase("height");
+}
+
+}  // namespace
+
+InstalledFiles::InstalledFiles(const SetupPackage& package, const InstallOptions& options, const fs::path& folder,
+                               const Report& report)
+    : package_(package), options_(options), report_(report), folder_(folder), data_folder_(folder / data_folder_name) {}
+
+void InstalledFiles::check_existing_metadata() {
+    fs::path metadata_path = folder_ / installation_metadata_name;
+    Json metadata;
+    if (path_exists(metadata_path)) {
+        require(!is_reparse_point(metadata_path), "Installation metadata is a symbolic link or junction");
+        metadata = read_json_file(metadata_path);
+        require(metadata.at("product") == "TessavonNative" && metadata.at("format") == 1,
+                "Unrecognized installation metadata");
+        Json platform = metadata.contains("platform") ? metadata.at("platform") : Json("windows");
+        require(platform == platform_name(options_.platform),
+                "This folder belongs to another platform. Choose a separate destination folder.");
+    }
+
+    const char* own_prefix = options_.platform == Platform::steamdeck ? linux_prefix : windows_prefix;
+    bool has_runtime = false;
+    for (const PackageMember& member : package_.members()) has_runtime = has_runtime || member.path.starts_with(own_prefix);
+    require(has_runtime, "The selected runtime is missing from this installer");
+
+    const char* other_executable = options_.platform == Platform::steamdeck ? "tessavon.exe" : "tessavon";
+    require(!path_exists(folder_ / other_executable),
+            "This folder contains the other platform's executable. Choose a separate destination folder.");
+
+    if (metadata.is_object()) {
+        for (const Json& file : metadata.at("files")) {
+            previous_files_.emplace(file.at("path").get<std::string>(), file.at("sha256").get<std::string>());
+        }
+    }
+}
+
+void InstalledFiles::check_program_files() const {
+    for (const PackageMember& member : package_.members()) {
+        std::optional<std::string> name = installed_name(member.path, options_.platform);
+        if (!name) continue;
+        fs::path target = installed_path(folder_, *name);
+        fs::file_status status = followed_status(target);
+        if (!fs::exists(status)) continue;
+        require(fs::is_regular_file(status), "A program filename is already a directory");
+        std::string current = hash_file(target);
+        if (current == member.sha256) continue;
+        auto previous = previous_files_.find(*name);
+        require(previous != previous_files_.end() && previous->second == current,
+                "A modified or unowned program file would be overwritten: " + *name);
+    }
+}
+
+void InstalledFiles::check_existing_data_folder() {
+    if (!path_exists(data_folder_)) return;
+    refuse_links_in_tree(data_folder_);
+    fs::path manifest_path = data_folder_ / data_manifest_name;
+    std::error_code error;
+    require(fs::is_regular_file(fs::symlink_status(manifest_path, error)),
+            "Existing data has no Tessavon ownership manifest. Choose a separate folder");
+    Json manifest = read_json_file(manifest_path);
+    require(manifest.at("layout_version") == installed_layout_version && manifest.at("game") == installed_game,
+            "Unsupported previous installed layout");
+    for (const Json& asset : manifest.at("assets")) previous_assets_.emplace(asset.at("path").get<std::string>(), asset);
+}
+
+void InstalledFiles::attach_transaction(InstallTransaction& transaction) { transaction_ = &transaction; }
+
+InstallTransaction& InstalledFiles::transaction() const {
+    require(transaction_ != nullptr, "The installation transaction has not been started");
+    return *transaction_;
+}
+
+void InstalledFiles::install_data_file(Json asset, ByteView bytes, bool verify) {
+    report_.check_cancel();
+    std::string path = asset.at("path").get<std::string>();
+    std::string digest = sha256_hex(bytes);
+    if (verify) {
+        require(asset.at("sha256") == digest && asset.at("bytes") == bytes.size(),
+                "Native converter output differs from reference: " + path);
+    }
+    fs::path target = installed_path(data_folder_, path);
+    fs::file_status status = followed_status(target);
+    bool write = true;
+    if (fs::exists(status)) {
+        require(fs::is_regular_file(status), "A data filename is already a directory: " + path);
+        std::string current = hash_file(target);
+        if (current == digest) {
+            write = false;
+        } else {
+            auto previous = previous_assets_.find(path);
+            require(previous != previous_assets_.end() && previous->second.value("sha256", Json()) == current,
+                    "A modified or unowned data file would be overwritten: " + path);
+        }
+    }
+    if (write) transaction().install_bytes(target, bytes);
+    asset["bytes"] = static_cast<std::uint64_t>(bytes.size());
+    asset["sha256"] = digest;
+    record_asset(std::move(asset));
+}
+
+void InstalledFiles::reuse_asset(Json asset) { record_asset(std::move(asset)); }
+
+void InstalledFiles::record_asset(Json asset) {
+    strip_picture_size(asset);
+    std::string path = asset.at("path").get<std::string>();
+    installed_assets_.insert_or_assign(std::move(path), std::move(asset));
+    ++installed_count_;
+}
+
+Json InstalledFiles::build_data_manifest(const Json& source_identity, const Json& deferred) const {
+    Json assets = Json::array();
+    for (const auto& [path, record] : installed_assets_) assets.push_back(record);
+    Json manifest = Json::object();
+    manifest["format"] = 1;
+    manifest["layout_version"] = installed_layout_version;
+    manifest["game"] = installed_game;
+    manifest["source"] = source_identity;
+    manifest["assets"] = std::move(assets);
+    manifest["deferred"] = deferred.is_null() ? Json::array() : deferred;
+    return manifest;
+}
+
+void InstalledFiles::move_obsolete_data_files() {
+    for (const auto& [path, record] : previous_assets_) {
+        if (installed_assets_.contains(path)) continue;
+        fs::path target = installed_path(data_folder_, path);
+        if (is_unchanged(target, record.value("sha256", Json()))) transaction().prepare_replace(target);
+    }
+}
+
+void InstalledFiles::write_data_manifest(const Json& manifest) {
+    transaction().install_text(data_folder_ / data_manifest_name, to_json_text(manifest));
+}
+
+Json InstalledFiles::build_installation_metadata(const Json& source_identity) const {
+    Json metadata = Json::object();
+    metadata["format"] = 1;
+    metadata["product"] = "TessavonNative";
+    metadata["version"] = "0.1.0";
+    metadata["platform"] = platform_name(options_.platform);
+    metadata["source"] = source_identity;
+    metadata["files"] = Json::array();
+    return metadata;
+}
+
+void InstalledFiles::install_program_files(Json& metadata) {
+    Json& files = metadata.at("files");
+    for (const PackageMember& member : package_.members()) {
+        std::optional<std::string> name = installed_name(member.path, options_.platform);
+        if (!name) continue;
+        report_.check_cancel();
+        fs::path target = installed_path(folder_, *name);
+        if (!is_unchanged(target, Json(member.sha256))) transaction().install_bytes(target, package_.extract(member.path));
+        Json file = Json::object();
+        file["path"] = *name;
+        file["bytes"] = member.size;
+        file["sha256"] = member.sha256;
+        files.push_back(std::move(file));
+    }
+}
+
+void InstalledFiles::move_obsolete_program_files(const Json& metadata) {
+    std::set<std::string> current;
+    for (const Json& file : metadata.at("files")) current.insert(file.at("path").get<std::string>());
+    for (const auto& [path, digest] : previous_files_) {
+        if (current.contains(path)) continue;
+        fs::path target = installed_path(folder_, path);
+        if (is_unchanged(target, Json(digest))) transaction().prepare_replace(target);
+    }
+}
+
+void InstalledFiles::write_installation_metadata(const Json& metadata) {
+    transaction().install_text(folder_ / installation_metadata_name, to_json_text(metadata));
+}
+
+}  // namespace tessavon::setup
