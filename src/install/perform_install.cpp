@@ -1,9 +1,117 @@
-// Placeholder until this part is built: every entry fails cleanly.
+// One whole installation: validation, the resource stage, the movie stage and publication, under one transaction.
 #include "install/perform_install.h"
+
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
 #include "core/error.h"
+#include "core/installed_path.h"
+#include "disc/disc.h"
+#include "install/destination.h"
+#include "install/install_context.h"
+#include "install/install_lock.h"
+#include "install/installed_files.h"
+#include "install/movie_handler.h"
+#include "install/phase_timer.h"
+#include "install/publication.h"
+#include "install/recipe.h"
+#include "install/resource_stage.h"
+#include "install/transaction.h"
+#include "package/setup_package.h"
+
+namespace fs = std::filesystem;
 
 namespace tessavon::setup {
 
-Json perform_install(const InstallOptions&, const Report&) { throw SetupError("Installation is not available yet"); }
+namespace {
+
+// Where the disc's identity and the package come from: built into the executable, or given by a caller.
+struct InstallSources {
+    std::function<std::unique_ptr<Disc>(const fs::path&)> open_disc;
+    std::function<std::unique_ptr<SetupPackage>()> load_package;
+};
+
+// Phase 2 and 3: the resource stage and the movie stage, ending with every recipe asset accounted for.
+void install_assets(InstallContext& context) {
+    context.transaction.ensure_directory(context.files.data_folder());
+    context.report.status(u"Prepare the installation folder", 3);
+    std::unique_ptr<MovieHandler> movies =
+        make_movie_handler(MovieContext{context.options, context.report, context.files, context.reused});
+    run_resource_stage(context, *movies);
+    context.timer.lap("resources_seconds");
+
+    context.converted_movies = movies->run_stage();
+    context.timer.lap("movies_seconds");
+    require(context.files.installed_count() == context.recipe.at("assets").size(),
+            "The installation plan was not completed");
+}
+
+// Any failure from here on puts the folder back first; a rollback that cannot finish becomes RecoveryRequired.
+Json run_under_transaction(InstallContext& context) {
+    try {
+        install_assets(context);
+        return run_publication(context);
+    } catch (...) {
+        const std::exception_ptr kept = std::current_exception();
+        const std::string rollback_failure = context.transaction.rollback();
+        if (rollback_failure.empty()) std::rethrow_exception(kept);
+        throw RecoveryRequired(rollback_failure);
+    }
+}
+
+// The checks of what the folder already holds; nothing in it changes.
+void check_existing_folder(InstalledFiles& files, const InstallOptions& options) {
+    files.check_existing_metadata();
+    files.check_program_files();
+    files.check_existing_data_folder();
+    if (!options.cache_data.empty()) refuse_links_in_tree(options.cache_data / "media/movies");
+    check_free_space(files.folder());
+}
+
+Json install(const InstallOptions& options, const Report& report, const InstallSources& sources) {
+    const PhaseTimer::Clock::time_point start = PhaseTimer::Clock::now();
+    Json timings = Json::object();
+    PhaseTimer timer(timings, start);
+
+    report.status(u"Validate the original Tessavon disc", 1);
+    const std::unique_ptr<Disc> disc = sources.open_disc(options.iso_path);
+    const fs::path folder = validate_destination(options.destination, options);
+    const std::unique_ptr<SetupPackage> package = sources.load_package();
+    const Json recipe = load_recipe(*package);
+
+    fs::create_directories(folder);
+    const InstallLock lock(folder);
+    InstalledFiles files(*package, options, folder, report);
+    check_existing_folder(files, options);
+    InstallTransaction transaction;
+    files.attach_transaction(transaction);
+    timer.lap("validation_seconds");
+
+    InstallContext context{options, report, *disc, recipe, files, transaction, timer};
+    Json result = run_under_transaction(context);
+    result["timings"] = timings;
+    result["seconds"] = PhaseTimer::seconds_between(start, PhaseTimer::Clock::now());
+    report.notify(options.platform == Platform::steamdeck ? u"Portable Steam Deck folder is ready"
+                                                          : u"Tessavon is installed",
+                  100);
+    return result;
+}
+
+}  // namespace
+
+Json perform_install(const InstallOptions& options, const Report& report) {
+    return install(options, report,
+                   {[](const fs::path& iso) { return std::make_unique<Disc>(iso); },
+                    [] { return std::make_unique<SetupPackage>(); }});
+}
+
+Json perform_install(const InstallOptions& options, const Report& report, ByteView package,
+                     const std::string& elf_sha256) {
+    return install(options, report,
+                   {[&](const fs::path& iso) { return std::make_unique<Disc>(iso, elf_sha256); },
+                    [&] { return std::make_unique<SetupPackage>(package); }});
+}
 
 }  // namespace tessavon::setup

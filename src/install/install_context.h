@@ -1,0 +1,28 @@
+// What the phases of one installation share; perform_install owns every referenced object for the call.
+#pragma once
+
+#include <cstdint>
+
+#include "core/install_options.h"
+#include "core/json.h"
+#include "core/report.h"
+#include "disc/disc.h"
+#include "install/installed_files.h"
+#include "install/phase_timer.h"
+#include "install/transaction.h"
+
+namespace tessavon::setup {
+
+struct InstallContext {
+    const InstallOptions& options;
+    const Report& report;
+    Disc& disc;
+    const Json& recipe;
+    InstalledFiles& files;
+    InstallTransaction& transaction;
+    PhaseTimer& timer;
+    std::uint64_t reused = 0;            // the result's "reused_assets"
+    std::uint64_t converted_movies = 0;  // the result's "converted_movies"
+};
+
+}  // namespace tessavon::setup
