@@ -1,0 +1,171 @@
+// The movie pipeline: decode every picture and the sound, digest the source, encode, scan, describe.
+#include "movie/movie_conversion.h"
+
+#include "core/error.h"
+#include "core/files.h"
+#include "core/sha256.h"
+#include "core/text.h"
+#include "disc/disc.h"
+#include "disc/game_archive.h"
+#include "movie/aperture_scan.h"
+#include "movie/color_conversion.h"
+#include "movie/movie_audio.h"
+#include "movie/movie_hash.h"
+#include "movie/movie_output.h"
+#include "movie/movie_picture.h"
+
+namespace tessavon::setup {
+namespace {
+
+constexpr std::uint64_t samples_per_frame = 1600;  // 48000 Hz over 30 frames per second
+
+std::filesystem::path output_path(const std::filesystem::path& folder, const std::string& name, const char* extension) {
+    return folder / utf8_to_path(name + extension);
+}
+
+// Pictures go through packed RGB, which is digested, and back to YUV 4:2:0 for the encoder.
+struct PictureFlow {
+    MoviePictureState pictures;
+    FramePtr rgb;
+    FramePtr encode;
+    ScalerCache to_rgb;
+    ScalerCache to_yuv;
+
+    explicit PictureFlow(const MovieHeader& header) {
+        int width = static_cast<int>(header.width);
+        int height = static_cast<int>(header.height);
+        open_picture_decoders(pictures, header.width, header.height);
+        pictures.decoded = make_frame();
+        pictures.assembled = make_frame();
+        rgb = make_frame();
+        encode = make_frame();
+        allocate_picture(pictures.assembled.get(), AV_PIX_FMT_YUV420P, width, height);
+        allocate_picture(rgb.get(), AV_PIX_FMT_RGB24, width, height);
+        allocate_picture(encode.get(), AV_PIX_FMT_YUV420P, width, height);
+    }
+
+    void convert(const MovieFrame& frame, std::int64_t index, MovieHash& hash, MovieOutput& output) {
+        AVFrame* picture = decode_movie_picture(frame, pictures);
+        require(picture->width == static_cast<int>(pictures.width) && picture->height == static_cast<int>(pictures.height),
+                "Movie picture dimensions changed");
+        check_media(av_frame_make_writable(rgb.get()), "Reuse RGB picture");
+        convert_picture(to_rgb, picture, rgb.get());
+        for (std::uint32_t y = 0; y < pictures.height; ++y) {
+            hash.add(ByteView(rgb->data[0] + static_cast<std::ptrdiff_t>(y) * rgb->linesize[0], pictures.width * 3));
+        }
+        check_media(av_frame_make_writable(encode.get()), "Reuse encoded picture");
+        convert_picture(to_yuv, rgb.get(), encode.get());
+        encode->pts = index;
+        output.encode_and_write(output.video_encoder.get(), output.video_track, encode.get());
+        av_frame_unref(pictures.decoded.get());
+    }
+};
+
+// Writes the MP4 and returns the digest of the RGB picture stream; every media object is gone on return.
+std::string encode_movie(const std::vector<MovieFrame>& frames, const MovieHeader& header, ByteView pcm,
+                         const std::filesystem::path& mp4_path) {
+    MovieHash hash;
+    MovieOutput output = open_movie_output(mp4_path, header, pcm);
+    {
+        PictureFlow flow(header);
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            if (movie_picture_tag(frames[i]) != nullptr) flow.convert(frames[i], static_cast<std::int64_t>(i), hash, output);
+            output.feed_audio((i + 1) * samples_per_frame);
+        }
+    }
+    output.feed_audio(output.audio_samples);
+    output.encode_and_write(output.video_encoder.get(), output.video_track, nullptr);
+    if (output.audio_encoder) output.encode_and_write(output.audio_encoder.get(), output.audio_track, nullptr);
+    finish_movie_output(output);
+    return hash.finish();
+}
+
+}  // namespace
+
+std::string movie_converter_text() { return "native-ffmpeg-minimal-8.1.3-x264"; }
+
+std::string movie_video_text() {
+    return std::string("H.264 High, YUV420, x264 CRF ") + movie_video_crf + " " + movie_video_preset +
+           ", 30 fps, no B frames";
+}
+
+std::string movie_descriptor_text(const MovieSummary& summary) {
+    const MovieHeader& header = summary.header;
+    bool audio = header.channels != 0;
+    return "tessavon-movie-5\n" + std::to_string(header.width) + " " + std::to_string(header.height) + " 30 " +
+           std::to_string(summary.timeline_frames) + " " + std::to_string(summary.video_frames) + " " +
+           (audio ? "48000" : "0") + " " + std::to_string(header.channels) + " " +
+           std::to_string(summary.audio_samples) + " " + (audio ? "1024" : "0") + "\n";
+}
+
+Json movie_metadata(const MovieSummary& summary, const std::string& source_label, const std::string& source_sha256,
+                    std::uint64_t media_bytes, const std::string& media_sha256, const std::string& rgb24_sha256,
+                    const std::string& pcm16_sha256) {
+    bool audio = summary.header.channels != 0;
+    Json metadata = Json::object();
+    metadata["version"] = 4;
+    metadata["source"] = source_label;
+    metadata["sha256"] = source_sha256;
+    metadata["converter"] = movie_converter_text();
+    metadata["video"] = movie_video_text();
+    metadata["audio"] = audio ? "AAC 320 kbit/s stereo, 48 kHz" : "none";
+    metadata["width"] = summary.header.width;
+    metadata["height"] = summary.header.height;
+    metadata["timeline_frames"] = summary.timeline_frames;
+    metadata["video_frames"] = summary.video_frames;
+    metadata["audio_samples"] = summary.audio_samples;
+    metadata["audio_priming_samples"] = audio ? 1024 : 0;
+    metadata["media_bytes"] = media_bytes;
+    metadata["media_sha256"] = media_sha256;
+    metadata["source_rgb24_sha256"] = rgb24_sha256;
+    metadata["source_pcm16_sha256"] = pcm16_sha256;
+    return metadata;
+}
+
+void convert_movie_source(ByteView source, const std::string& source_label,
+                          const std::filesystem::path& output_folder, const std::string& name) {
+    std::vector<MovieFrame> frames = parse_movie(source);
+    MovieSummary summary;
+    summary.header = read_movie_header(source);
+    check_movie_layout(summary.header, frames);
+    summary.timeline_frames = static_cast<std::uint32_t>(frames.size());
+    summary.video_frames = count_video_frames(frames);
+
+    Bytes pcm = decode_movie_audio(movie_audio_stream(frames));
+    require(summary.header.channels != 0 || pcm.empty(), "Audio in silent movie");
+    summary.audio_samples = pcm.size() / 4;
+
+    std::filesystem::create_directories(output_folder);
+    std::filesystem::path mp4_path = output_path(output_folder, name, ".mp4");
+    std::string rgb24_sha256 = encode_movie(frames, summary.header, pcm, mp4_path);
+
+    std::uint32_t crop = scan_aperture(mp4_path, summary.header.width, summary.header.height);
+    write_file(output_path(output_folder, name, ".txt"), movie_descriptor_text(summary));
+    write_file(output_path(output_folder, name, ".aperture"),
+               aperture_text(summary.header.width, summary.header.height, crop));
+
+    Json metadata = movie_metadata(summary, source_label, sha256_hex(source), std::filesystem::file_size(mp4_path),
+                                   hash_file(mp4_path), rgb24_sha256, sha256_hex(pcm));
+    write_file(output_path(output_folder, name, ".json"), to_json_text(metadata));
+}
+
+void convert_movie(Disc& disc, const std::filesystem::path& output_folder, const std::string& name,
+                   const std::string& archive, const std::string& member) {
+    Bytes archive_bytes = disc.read_archive_file(archive);
+    if (member.empty()) {
+        convert_movie_source(archive_bytes, archive, output_folder, name);
+        return;
+    }
+    ArchiveMembers members = parse_archive(archive_bytes);
+    auto found = members.find(member);
+    require(found != members.end(), "Movie member is missing");
+    convert_movie_source(found->second, archive + ":" + member, output_folder, name);
+}
+
+void convert_movie(const std::filesystem::path& iso_path, const std::filesystem::path& output_folder,
+                   const std::string& name, const std::string& archive, const std::string& member) {
+    Disc disc(iso_path);
+    convert_movie(disc, output_folder, name, archive, member);
+}
+
+}  // namespace tessavon::setup

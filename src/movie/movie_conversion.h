@@ -1,0 +1,48 @@
+// Converts one game movie into its MP4, descriptor, aperture and metadata files.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "core/bytes.h"
+#include "core/json.h"
+#include "movie/sd3_container.h"
+
+namespace tessavon::setup {
+
+class Disc;
+
+// Reads the movie from the disc image (the archive file itself, or `member` inside it) and converts it.
+void convert_movie(const std::filesystem::path& iso_path, const std::filesystem::path& output_folder,
+                   const std::string& name, const std::string& archive, const std::string& member);
+
+// The same on an open disc.
+void convert_movie(Disc& disc, const std::filesystem::path& output_folder, const std::string& name,
+                   const std::string& archive, const std::string& member);
+
+// Converts SD3 bytes; `source_label` is the metadata's "source" text.
+void convert_movie_source(ByteView source, const std::string& source_label,
+                          const std::filesystem::path& output_folder, const std::string& name);
+
+// What the conversion learnt about the movie, for the descriptor and the metadata.
+struct MovieSummary {
+    MovieHeader header;
+    std::uint32_t timeline_frames = 0;
+    std::uint32_t video_frames = 0;
+    std::uint64_t audio_samples = 0;
+};
+
+// The ".txt" descriptor: the signature line and the movie's numbers.
+std::string movie_descriptor_text(const MovieSummary& summary);
+
+// The ".json" metadata without its media and source digests filled in by the caller.
+Json movie_metadata(const MovieSummary& summary, const std::string& source_label, const std::string& source_sha256,
+                    std::uint64_t media_bytes, const std::string& media_sha256, const std::string& rgb24_sha256,
+                    const std::string& pcm16_sha256);
+
+// The metadata's "converter" and "video" texts, naming the encoder in use.
+std::string movie_converter_text();
+std::string movie_video_text();
+
+}  // namespace tessavon::setup
