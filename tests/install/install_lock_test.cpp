@@ -1,0 +1,61 @@
+// The lock file of an installation folder: one setup at a time, released on every way out.
+#include "install/install_lock.h"
+
+#include <gtest/gtest.h>
+
+#include "core/error.h"
+#include "install/scratch_folder.h"
+
+namespace fs = std::filesystem;
+using namespace tessavon::setup;
+using namespace tessavon::setup::testing_support;
+
+namespace {
+
+constexpr const char* stale_lock =
+    "Another setup is using this folder, or an interrupted setup left .tessavon-setup.lock. Close the other setup "
+    "before removing a stale lock.";
+
+}  // namespace
+
+TEST(InstallLock, HoldsAnEmptyLockFileAndRemovesItWhenReleased) {
+    ScratchFolder folder;
+    fs::path lock_file = folder / ".tessavon-setup.lock";
+    {
+        InstallLock lock(folder.path());
+        EXPECT_EQ(lock.lock_path(), lock_file);
+        ASSERT_TRUE(fs::is_regular_file(lock_file));
+        EXPECT_EQ(fs::file_size(lock_file), 0u);
+    }
+    EXPECT_FALSE(fs::exists(lock_file));
+    { InstallLock again(folder.path()); }
+    EXPECT_FALSE(fs::exists(lock_file));
+}
+
+TEST(InstallLock, SecondLockOnAHeldFolderFailsAtOnceAndLeavesTheFirstHeld) {
+    ScratchFolder folder;
+    InstallLock first(folder.path());
+    EXPECT_EQ(thrown_message<SetupError>([&] { InstallLock second(folder.path()); }), stale_lock);
+    EXPECT_TRUE(fs::exists(first.lock_path()));
+}
+
+TEST(InstallLock, StaleOrImpossibleLockFilesFailWithTheStaleLockMessage) {
+    ScratchFolder folder;
+    put_file(folder / "stale/.tessavon-setup.lock", "");
+    fs::create_directories(folder / "folder-in-the-way/.tessavon-setup.lock");
+    for (const char* name : {"stale", "folder-in-the-way", "missing"}) {
+        EXPECT_EQ(thrown_message<SetupError>([&] { InstallLock lock(folder / name); }), stale_lock) << name;
+    }
+    EXPECT_TRUE(fs::exists(folder / "stale/.tessavon-setup.lock"));  // a lock we did not take is not ours to remove
+}
+
+TEST(InstallLock, FailureInsideTheLockedScopeStillReleasesIt) {
+    ScratchFolder folder;
+    EXPECT_THROW(
+        {
+            InstallLock lock(folder.path());
+            throw SetupError("Something failed");
+        },
+        SetupError);
+    EXPECT_FALSE(fs::exists(folder / ".tessavon-setup.lock"));
+}

@@ -1,0 +1,276 @@
+// The installation transaction against real folders: rollback, commit, failures and an interrupted process.
+#include "install/transaction.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <regex>
+
+#include "core/error.h"
+#include "install/install_lock.h"
+#include "install/scratch_folder.h"
+
+namespace fs = std::filesystem;
+using namespace tessavon::setup;
+using namespace tessavon::setup::testing_support;
+
+namespace {
+
+constexpr fs::perms read_only = fs::perms::owner_read | fs::perms::group_read;
+constexpr fs::perms executable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec;
+constexpr fs::perms private_file = fs::perms::owner_read | fs::perms::owner_write;
+
+constexpr const char* recovery_sentence =
+    "Setup could not finish restoring the previous installation. Recovery files have been preserved beside their "
+    "original files. ";
+
+Bytes bytes_of(std::string_view text) { return to_bytes(as_bytes(text)); }
+
+bool has_backup_name(const fs::path& root) {
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.path().filename().string().find(".tessavon-backup-") != std::string::npos) return true;
+    }
+    return false;
+}
+
+// A folder with an earlier installation and a user file: the starting point of most cases.
+struct Installation {
+    ScratchFolder folder;
+    Installation() {
+        put_file(folder / "tessavon.exe", "old program", executable);
+        put_file(folder / "data/a.wav", "old a", read_only);
+        put_file(folder / "data/b.wav", "old b", private_file);
+        put_file(folder / "data/obsolete.tsv", "obsolete", private_file);
+        put_file(folder / "user/notes.txt", "mine", private_file);
+        fs::create_directories(folder / "data/empty");
+    }
+};
+
+}  // namespace
+
+TEST(InstallTransaction, RollbackRestoresEveryByteAndPermissionAndRemovesCreatedFolders) {
+    Installation installation;
+    const fs::path& root = installation.folder.path();
+    TreeSnapshot before = snapshot_tree(root);
+    {
+        InstallTransaction transaction;
+        transaction.install_bytes(root / "tessavon.exe", bytes_of("new program"));
+        transaction.install_text(root / "data/a.wav", "new a");
+        transaction.install_text(root / "data/new/deeper/c.wav", "new c");
+        transaction.prepare_replace(root / "data/obsolete.tsv");
+        transaction.install_text(root / "data/b.wav", "new b");
+        transaction.install_text(root / "data/b.wav", "newer b");  // prepared twice: moved aside once
+        transaction.ensure_directory(root / "created/empty");
+        EXPECT_EQ(file_text(root / "data/b.wav"), "newer b");
+        EXPECT_FALSE(fs::exists(root / "data/obsolete.tsv"));
+        EXPECT_TRUE(has_backup_name(root));
+        EXPECT_EQ(transaction.rollback(), "");
+    }
+    TreeSnapshot after = snapshot_tree(root);
+    EXPECT_EQ(before, after) << "before:\n" << describe(before) << "after:\n" << describe(after);
+}
+
+TEST(InstallTransaction, DestructionRollsBackAndAfterCommitChangesNothing) {
+    Installation installation;
+    const fs::path& root = installation.folder.path();
+    TreeSnapshot before = snapshot_tree(root);
+    {
+        InstallTransaction transaction;
+        transaction.install_text(root / "data/a.wav", "dropped");
+        transaction.install_text(root / "fresh/file.txt", "dropped");
+    }
+    EXPECT_EQ(snapshot_tree(root), before);
+
+    {
+        InstallTransaction transaction;
+        transaction.install_text(root / "data/a.wav", "kept a");
+        transaction.install_text(root / "fresh/file.txt", "kept");
+        EXPECT_EQ(transaction.commit(), "");
+        EXPECT_EQ(transaction.rollback(), "");
+    }
+    EXPECT_EQ(file_text(root / "data/a.wav"), "kept a");
+    EXPECT_EQ(file_text(root / "fresh/file.txt"), "kept");
+    EXPECT_FALSE(has_backup_name(root));
+}
+
+TEST(InstallTransaction, BackupsLieBesideTheirFilesUnderTheTransactionGuid) {
+    ScratchFolder folder;
+    put_file(folder / "tessavon.exe", "old", executable);
+    InstallTransaction transaction;
+    EXPECT_TRUE(std::regex_match(transaction.id(),
+                                 std::regex(R"(\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\})")))
+        << transaction.id();
+    InstallTransaction other;
+    EXPECT_NE(transaction.id(), other.id());
+
+    transaction.install_text(folder / "tessavon.exe", "new");
+    fs::path backup = folder / ("tessavon.exe.tessavon-backup-" + transaction.id());
+    EXPECT_EQ(file_text(backup), "old");
+    EXPECT_EQ(fs::status(backup).permissions(), executable);
+    EXPECT_EQ(transaction.commit(), "");
+    EXPECT_FALSE(fs::exists(backup));
+    EXPECT_EQ(file_text(folder / "tessavon.exe"), "new");
+}
+
+TEST(InstallTransaction, RefusesFoldersLinksAndTakenBackupNamesWithoutMovingAnything) {
+    ScratchFolder folder;
+    put_file(folder / "file.txt", "a file");
+    put_file(folder / "kept.txt", "previous");
+    fs::create_directories(folder / "folder");
+    fs::create_directory_symlink(folder / "folder", folder / "folder-link");
+    fs::create_symlink(folder / "file.txt", folder / "file-link");
+    InstallTransaction transaction;
+
+    struct Case {
+        std::string name;
+        std::function<void()> action;
+        std::string message;
+    };
+    std::vector<Case> cases = {
+        {"directory over a file", [&] { transaction.ensure_directory(folder / "file.txt"); },
+         "Invalid installation directory"},
+        {"directory over a link", [&] { transaction.ensure_directory(folder / "folder-link"); },
+         "Invalid installation directory"},
+        {"parent is a file", [&] { transaction.install_text(folder / "file.txt/inner", "x"); },
+         "Invalid installation directory"},
+        {"replace a folder", [&] { transaction.prepare_replace(folder / "folder"); }, "Cannot replace installation file"},
+        {"replace a link", [&] { transaction.prepare_replace(folder / "file-link"); }, "Cannot replace installation file"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(thrown_message<SetupError>(c.action), c.message) << c.name;
+    }
+
+    put_file(folder / ("kept.txt.tessavon-backup-" + transaction.id()), "someone else's");
+    EXPECT_EQ(thrown_message<SetupError>([&] { transaction.install_text(folder / "kept.txt", "new"); }),
+              "An installation backup already exists");
+    TreeSnapshot before = snapshot_tree(folder.path());
+    EXPECT_EQ(transaction.rollback(), "");
+    EXPECT_EQ(snapshot_tree(folder.path()), before);
+    EXPECT_EQ(file_text(folder / "kept.txt"), "previous");
+}
+
+TEST(InstallTransaction, RollbackThatCannotRestoreAnEntryNamesItsBackupAndRestoresTheRest) {
+    Installation installation;
+    const fs::path& root = installation.folder.path();
+    TreeSnapshot before = snapshot_tree(root);
+    std::string text;
+    fs::path blocked_backup;
+    {
+        InstallTransaction transaction;
+        transaction.install_text(root / "tessavon.exe", "new program");
+        transaction.install_text(root / "data/a.wav", "new a");
+        transaction.install_text(root / "data/new/c.wav", "new c");
+        transaction.install_text(root / "data/b.wav", "new b");
+        blocked_backup = root / ("data/a.wav.tessavon-backup-" + transaction.id());
+        // Something puts a non-empty folder where a.wav was: it cannot be deleted, so its backup cannot return.
+        fs::remove(root / "data/a.wav");
+        put_file(root / "data/a.wav/inside.txt", "in the way");
+        text = transaction.rollback();
+    }
+    EXPECT_TRUE(text.starts_with(blocked_backup.string() + ": ")) << text;
+    EXPECT_GT(text.size(), blocked_backup.string().size() + 2);
+    EXPECT_EQ(RecoveryRequired(text).what(), recovery_sentence + text);
+
+    EXPECT_EQ(file_text(blocked_backup), "old a");  // the recovery file is preserved
+    EXPECT_EQ(file_text(root / "tessavon.exe"), "old program");
+    EXPECT_EQ(fs::status(root / "tessavon.exe").permissions(), executable);
+    EXPECT_EQ(file_text(root / "data/b.wav"), "old b");
+    EXPECT_FALSE(fs::exists(root / "data/new"));
+    TreeSnapshot after = snapshot_tree(root);
+    after.erase("data/a.wav");
+    after.erase("data/a.wav/inside.txt");
+    after.erase(fs::relative(blocked_backup, root).string());
+    before.erase("data/a.wav");
+    EXPECT_EQ(after, before) << describe(after);
+}
+
+TEST(InstallTransaction, RollbackOfANewFileThatCannotBeRemovedNamesTheTargetAndReportsOnlyTheFirst) {
+    Installation installation;
+    const fs::path& root = installation.folder.path();
+    std::string text;
+    {
+        InstallTransaction transaction;
+        transaction.install_text(root / "data/first.wav", "new");
+        transaction.install_text(root / "data/b.wav", "new b");
+        transaction.install_text(root / "data/last.wav", "new");
+        for (const char* name : {"data/first.wav", "data/last.wav"}) {
+            fs::remove(root / name);
+            put_file(root / name / "inside.txt", "in the way");
+        }
+        text = transaction.rollback();
+    }
+    // Entries are undone last first, so the last one is the first failure.
+    EXPECT_TRUE(text.starts_with((root / "data/last.wav").string() + ": ")) << text;
+    EXPECT_EQ(file_text(root / "data/b.wav"), "old b");
+}
+
+TEST(InstallTransaction, CommitReportsABackupItCannotDeleteAndDeletesTheOthers) {
+    Installation installation;
+    const fs::path& root = installation.folder.path();
+    InstallTransaction transaction;
+    transaction.install_text(root / "data/a.wav", "new a");
+    transaction.install_text(root / "data/b.wav", "new b");
+    fs::path stuck = root / ("data/a.wav.tessavon-backup-" + transaction.id());
+    fs::remove(stuck);
+    put_file(stuck / "inside.txt", "in the way");
+    std::string text = transaction.commit();
+    EXPECT_TRUE(text.starts_with(stuck.string() + ": ")) << text;
+    EXPECT_FALSE(fs::exists(root / ("data/b.wav.tessavon-backup-" + transaction.id())));
+    EXPECT_EQ(file_text(root / "data/a.wav"), "new a");
+    EXPECT_EQ(file_text(root / "data/b.wav"), "new b");
+}
+
+TEST(InstallTransaction, ProcessKilledMidwayLeavesTheLockAndBackupsAndNothingElseChanged) {
+    Installation installation;
+    const fs::path& root = installation.folder.path();
+    TreeSnapshot before = snapshot_tree(root);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        try {
+            InstallLock lock(root);
+            InstallTransaction transaction;
+            transaction.install_text(root / "tessavon.exe", "new program");
+            transaction.install_text(root / "data/new/c.wav", "new c");
+            transaction.prepare_replace(root / "data/obsolete.tsv");
+            std::string id = transaction.id();
+            if (::write(ready[1], id.data(), id.size()) != static_cast<ssize_t>(id.size())) ::_exit(3);
+            for (;;) ::pause();
+        } catch (...) {
+            ::_exit(2);
+        }
+    }
+    ::close(ready[1]);
+    char buffer[64] = {};
+    ssize_t got = ::read(ready[0], buffer, sizeof buffer);
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_EQ(got, 38) << "the child failed before it was killed";
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::string id(buffer, static_cast<std::size_t>(got));
+
+    TreeSnapshot after = snapshot_tree(root);
+    EXPECT_TRUE(after.contains(".tessavon-setup.lock"));
+    EXPECT_EQ(file_text(root / ("tessavon.exe.tessavon-backup-" + id)), "old program");
+    EXPECT_EQ(fs::status(root / ("tessavon.exe.tessavon-backup-" + id)).permissions(), executable);
+    EXPECT_EQ(file_text(root / ("data/obsolete.tsv.tessavon-backup-" + id)), "obsolete");
+    // Besides the lock, the backups and what the transaction wrote, every entry is as it was.
+    for (const char* written : {".tessavon-setup.lock", "tessavon.exe", "data/new", "data/new/c.wav"}) after.erase(written);
+    after.erase("tessavon.exe.tessavon-backup-" + id);
+    after.erase("data/obsolete.tsv.tessavon-backup-" + id);
+    before.erase("tessavon.exe");
+    before.erase("data/obsolete.tsv");
+    EXPECT_EQ(after, before) << describe(after);
+
+    EXPECT_EQ(thrown_message<SetupError>([&] { InstallLock again(root); }),
+              "Another setup is using this folder, or an interrupted setup left .tessavon-setup.lock. Close the other "
+              "setup before removing a stale lock.");
+    EXPECT_TRUE(fs::exists(root / ".tessavon-setup.lock"));
+}
