@@ -52,6 +52,23 @@ bool is_valid_utf8(std::string_view text) {
     return true;
 }
 
+std::string replace_invalid_utf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    char32_t c;
+    while (i < text.size()) {
+        std::size_t start = i;
+        if (decode_utf8(text, i, c)) {
+            out.append(text.substr(start, i - start));
+        } else {
+            out.append("\xEF\xBF\xBD");
+            i = start + 1;
+        }
+    }
+    return out;
+}
+
 std::u16string utf8_to_utf16(std::string_view text) {
     std::u16string out;
     out.reserve(text.size());

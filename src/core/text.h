@@ -16,6 +16,9 @@ std::string utf16_to_utf8(std::u16string_view text);
 // True when the bytes are well-formed UTF-8.
 bool is_valid_utf8(std::string_view text);
 
+// The text with every byte that is not part of a well-formed UTF-8 sequence replaced by U+FFFD.
+std::string replace_invalid_utf8(std::string_view text);
+
 // The path's native text as UTF-8; a path that is not valid UTF-8 fails with "Invalid Windows path".
 std::string path_to_utf8(const std::filesystem::path& path);
 

@@ -21,10 +21,12 @@ struct ChildStartMessages {
 // Standard input is the null device, standard output and error are one pipe read by the parent,
 // and no other descriptor of the parent reaches the child, whichever thread opened it.
 class ChildProcess {
-public:
-    // `arguments` holds the program name first; the child starts in `working_folder` with our environment.
+  public:
+    // `arguments` holds the program name first; the child starts in `working_folder` with our
+    // environment.
     ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                 const std::filesystem::path& working_folder, const ChildStartMessages& messages = {});
+                 const std::filesystem::path& working_folder,
+                 const ChildStartMessages& messages = {});
     // A child still running is killed and reaped, so no process outlives its owner.
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
@@ -32,7 +34,8 @@ public:
 
     int id() const { return id_; }
 
-    // Reads what the pipe holds now without blocking; keeps `output` at most `limit` bytes and drops the rest.
+    // Reads what the pipe holds now without blocking; keeps `output` at most `limit` bytes and
+    // drops the rest.
     void collect_output(std::string& output, std::size_t limit);
 
     // True once the child has ended, waiting at most `timeout` for it.
@@ -45,7 +48,7 @@ public:
     // Once ended: its exit code, or 128 + N when signal N ended it.
     std::uint32_t exit_code() const { return exit_code_; }
 
-private:
+  private:
     bool reap(bool block);
 
     int id_ = -1;

@@ -1,4 +1,5 @@
-// Child processes: one output pipe, the null device as input, exit codes, killing, and no leaked descriptors.
+// Child processes: one output pipe, the null device as input, exit codes, killing, and no leaked
+// descriptors.
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
@@ -21,10 +22,11 @@ using namespace std::chrono_literals;
 const fs::path test_child = fs::path(TESSAVON_BIN_DIR) / "tessavon-test-child";
 
 class ProcessTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         folder_ = fs::temp_directory_path() /
-                  ("tessavon-process-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                  ("tessavon-process-" +
+                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }
@@ -38,7 +40,8 @@ protected:
         return output;
     }
 
-    std::vector<std::string> child_arguments(const std::string& behaviour, const std::string& value) {
+    std::vector<std::string> child_arguments(const std::string& behaviour,
+                                             const std::string& value) {
         return {test_child.string(), behaviour, value};
     }
 
@@ -78,8 +81,8 @@ TEST_F(ProcessTest, InputIsTheNullDeviceAndTheChildStartsInItsFolder) {
 }
 
 TEST_F(ProcessTest, ArgumentsReachTheChildUnchanged) {
-    std::vector<std::string> arguments = {test_child.string(), "--convert-movie", "a b", "",
-                                          "quote \" and back\\", "arguments", "ä/ü"};
+    std::vector<std::string> arguments = {test_child.string(),   "--convert-movie", "a b", "",
+                                          "quote \" and back\\", "arguments",       "ä/ü"};
     ChildProcess child(test_child, arguments, folder_);
     EXPECT_EQ(run_to_end(child), "[--convert-movie][a b][][quote \" and back\\][arguments][ä/ü]");
 }
@@ -88,7 +91,8 @@ TEST_F(ProcessTest, OutputBeyondTheLimitIsReadAndDropped) {
     ChildProcess child(test_child, child_arguments("flood", "300000"), folder_);
     std::string output = run_to_end(child, 65536);
     ASSERT_EQ(output.size(), 65536u);
-    for (std::size_t i = 0; i < output.size(); i += 4099) ASSERT_EQ(output[i], '0' + static_cast<char>(i % 10));
+    for (std::size_t i = 0; i < output.size(); i += 4099)
+        ASSERT_EQ(output[i], '0' + static_cast<char>(i % 10));
     EXPECT_EQ(child.exit_code(), 1u);  // it was never left blocked on a full pipe
 }
 
@@ -115,8 +119,10 @@ TEST_F(ProcessTest, DestroyingTheOwnerEndsAndReapsTheChild) {
 // The descriptors of a running child, as the system lists them: number to target.
 std::map<int, std::string> descriptors_of(int id) {
     std::map<int, std::string> result;
-    for (const auto& entry : fs::directory_iterator(fs::path("/proc") / std::to_string(id) / "fd")) {
-        result[std::stoi(entry.path().filename().string())] = fs::read_symlink(entry.path()).string();
+    for (const auto& entry :
+         fs::directory_iterator(fs::path("/proc") / std::to_string(id) / "fd")) {
+        result[std::stoi(entry.path().filename().string())] =
+            fs::read_symlink(entry.path()).string();
     }
     return result;
 }
@@ -127,7 +133,8 @@ void wait_for_file(const fs::path& path) {
 }
 
 TEST_F(ProcessTest, OnlyThePipeAndTheNullDeviceReachAChild) {
-    // fopen makes an inheritable descriptor, and the first child's pipe is open while the second starts.
+    // fopen makes an inheritable descriptor, and the first child's pipe is open while the second
+    // starts.
     std::FILE* inheritable = std::fopen((folder_ / "open-in-parent").c_str(), "w");
     ASSERT_NE(inheritable, nullptr);
     fs::create_directories(folder_ / "one");
@@ -157,7 +164,8 @@ TEST_F(ProcessTest, StartFailuresUseTheCallersWords) {
         fs::path program;
         fs::path folder;
     };
-    for (const Case& c : {Case{folder_ / "no-such-program", folder_}, Case{test_child, folder_ / "no-such-folder"}}) {
+    for (const Case& c : {Case{folder_ / "no-such-program", folder_},
+                          Case{test_child, folder_ / "no-such-folder"}}) {
         try {
             ChildProcess child(c.program, {c.program.string(), "succeed", "x"}, c.folder, messages);
             FAIL() << "started " << c.program << " in " << c.folder;

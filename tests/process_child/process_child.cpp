@@ -1,7 +1,8 @@
 // A child program for the tests of child processes: does what its arguments ask, then exits.
 //
 //   tessavon-test-child <behaviour> <value>
-//   tessavon-test-child --convert-movie <iso> <folder> <stem> <behaviour> <value>   (the movie worker's form)
+//   tessavon-test-child --convert-movie <iso> <folder> <stem> <behaviour> <value>   (the movie
+//   worker's form)
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -75,7 +76,8 @@ int run(const std::string& behaviour, const std::string& value, int argc, char**
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 7 && std::string(argv[1]) == "--convert-movie") return run(argv[5], argv[6], argc, argv);
+    if (argc == 7 && std::string(argv[1]) == "--convert-movie")
+        return run(argv[5], argv[6], argc, argv);
     if (argc == 3) return run(argv[1], argv[2], argc, argv);
     std::cerr << "Usage: tessavon-test-child <behaviour> <value>\n";
     return 98;

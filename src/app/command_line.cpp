@@ -1,0 +1,100 @@
+// Argument parsing and the choice of run mode, free of any operating-system call.
+#include "app/command_line.h"
+
+#include <string_view>
+
+#include "core/error.h"
+#include "core/text.h"
+
+namespace tessavon::setup {
+namespace {
+
+// Arguments arrive as bytes; one that is not UTF-8 could not have come from a Windows command line.
+const std::string& checked_argument(const std::string& argument) {
+    require(is_valid_utf8(argument), "Invalid Windows path");
+    return argument;
+}
+
+class ArgumentReader {
+  public:
+    explicit ArgumentReader(const std::vector<std::string>& arguments) : arguments_(arguments) {}
+
+    bool done() const { return next_ >= arguments_.size(); }
+    const std::string& option() { return checked_argument(arguments_[next_++]); }
+    // A value option takes the next argument, whatever it looks like.
+    const std::string& value() {
+        require(!done(), "Incomplete setup argument");
+        return checked_argument(arguments_[next_++]);
+    }
+    std::filesystem::path path_value() { return std::filesystem::path(value()); }
+
+  private:
+    const std::vector<std::string>& arguments_;
+    std::size_t next_ = 1;
+};
+
+Platform platform_value(std::string_view text) {
+    if (text == "windows") return Platform::windows;
+    if (text == "steamdeck") return Platform::steamdeck;
+    throw SetupError("--platform must be windows or steamdeck");
+}
+
+}  // namespace
+
+void parse_command_line(const std::vector<std::string>& arguments, CommandLine& command_line) {
+    if (arguments.size() >= 2 && arguments[1] == "--convert-movie") {
+        command_line.silent = true;
+        command_line.worker = true;
+        command_line.worker_values.assign(arguments.begin() + 2, arguments.end());
+        return;
+    }
+    InstallOptions& options = command_line.options;
+    ArgumentReader reader(arguments);
+    while (!reader.done()) {
+        const std::string& option = reader.option();
+        if (option == "--install") {
+            command_line.install = true;
+            command_line.silent = true;
+        } else if (option == "--iso") {
+            options.iso_path = reader.path_value();
+        } else if (option == "--destination") {
+            options.destination = reader.path_value();
+        } else if (option == "--platform") {
+            options.platform = platform_value(reader.value());
+        } else if (option == "--cache-data") {
+            options.cache_data = reader.path_value();
+        } else if (option == "--desktop") {
+            options.desktop_shortcut = true;
+        } else if (option == "--no-shortcuts") {
+            options.desktop_shortcut = false;
+            options.start_menu_shortcut = false;
+        } else if (option == "--no-start-menu") {
+            options.start_menu_shortcut = false;
+        } else if (option == "--report") {
+            command_line.report_path = reader.path_value();
+        } else if (option == "--validate-iso") {
+            command_line.validate = true;
+            command_line.silent = true;
+        } else if (option == "--verify-installation") {
+            command_line.verify = true;
+            command_line.silent = true;
+            command_line.verify_folder = reader.path_value();
+        } else if (option == "--check-package") {
+            command_line.check_package = true;
+            command_line.silent = true;
+        } else {
+            throw SetupError("Unknown setup argument: " + option);
+        }
+    }
+}
+
+RunMode choose_run_mode(const CommandLine& command_line) {
+    if (command_line.worker) return RunMode::movie_worker;
+    if (command_line.validate) return RunMode::validate_iso;
+    if (command_line.verify) return RunMode::verify_installation;
+    if (command_line.check_package) return RunMode::check_package;
+    if (command_line.install) return RunMode::install;
+    return RunMode::wizard;
+}
+
+}  // namespace tessavon::setup

@@ -1,0 +1,207 @@
+// The real tessavon-setup run as a child: exit codes, report files, what reaches standard error.
+#include "app/setup_main.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/files.h"
+#include "core/report.h"
+#include "disc/disc.h"
+#include "install/perform_install.h"
+#include "install/verification.h"
+#include "movie/movie_worker.h"
+#include "platform/process.h"
+
+namespace tessavon::setup {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const fs::path setup_program = fs::path(TESSAVON_BIN_DIR) / "tessavon-setup";
+
+struct SetupRun {
+    std::uint32_t exit_code;
+    std::string output;  // standard output and error together
+};
+
+// The text a failure report holds, as the failure handler writes it.
+std::string failure_report(const std::string& message) {
+    return "{\n  \"success\": false,\n  \"error\": \"" + message + "\"\n}\n";
+}
+
+template <typename Action>
+std::string failure_of(Action action) {
+    try {
+        action();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "no failure";
+}
+
+class SetupMainTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("tessavon-setup-main-" +
+                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        report_ = folder_ / "reports" / "new" / "report.json";
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    SetupRun run(const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv = {setup_program.string()};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        platform::ChildProcess child(setup_program, argv, folder_);
+        std::string output;
+        while (!child.wait_for_exit(100ms)) child.collect_output(output, 1 << 20);
+        child.collect_output(output, 1 << 20);
+        return {child.exit_code(), output};
+    }
+
+    std::string report_text() {
+        return fs::exists(report_) ? std::string(as_text(read_file(report_))) : "none";
+    }
+
+    fs::path folder_;
+    fs::path report_;
+};
+
+TEST_F(SetupMainTest, ASilentModeFailureExitsWithOneAndOnlyWritesTheReport) {
+    const std::string missing_iso = (folder_ / "missing.iso").string();
+    const std::string destination = (folder_ / "destination").string();
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"--validate-iso", "--report", report_.string()}, "--validate-iso requires --iso"},
+        {{"--validate-iso", "--iso", "", "--report", report_.string()},
+         "--validate-iso requires --iso"},
+        {{"--install", "--destination", destination, "--report", report_.string()},
+         "--install requires an ISO and --destination"},
+        {{"--report", report_.string(), "--install", "--iso", missing_iso},
+         "--install requires an ISO and --destination"},
+        {{"--report", report_.string(), "--install", "--bogus"}, "Unknown setup argument: --bogus"},
+        {{"--report", report_.string(), "--check-package", "--iso"}, "Incomplete setup argument"},
+        {{"--report", report_.string(), "--validate-iso", "--platform", "Windows"},
+         "--platform must be windows or steamdeck"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(folder_ / "reports");
+        SetupRun result = run(c.arguments);
+        EXPECT_EQ(result.exit_code, 1u) << c.error;
+        EXPECT_EQ(result.output, "") << c.error;
+        EXPECT_EQ(report_text(), failure_report(c.error));
+    }
+}
+
+TEST_F(SetupMainTest, AFailureBeforeTheSilentFlagIsShownAndReported) {
+    SetupRun result = run({"--report", report_.string(), "--bogus", "--install"});
+    EXPECT_EQ(result.exit_code, 1u);
+    EXPECT_EQ(result.output, "Tessavon Setup: Unknown setup argument: --bogus\n");
+    EXPECT_EQ(report_text(), failure_report("Unknown setup argument: --bogus"));
+}
+
+TEST_F(SetupMainTest, AReportPathAfterTheFailingArgumentIsNeverWritten) {
+    SetupRun result = run({"--install", "--bogus", "--report", report_.string()});
+    EXPECT_EQ(result.exit_code, 1u);
+    EXPECT_EQ(result.output, "");
+    EXPECT_FALSE(fs::exists(folder_ / "reports"));
+}
+
+TEST_F(SetupMainTest, WithoutArgumentsTheWizardModeFailsVisiblyWhileThereIsNoWizard) {
+    SetupRun bare = run({});
+    EXPECT_EQ(bare.exit_code, 1u);
+    EXPECT_EQ(bare.output,
+              "Tessavon Setup: The setup wizard is not available yet on this platform\n");
+
+    // A report path given in the wizard mode serves the failure handler.
+    SetupRun reported = run({"--iso", "a.iso", "--report", report_.string()});
+    EXPECT_EQ(reported.exit_code, 1u);
+    EXPECT_EQ(report_text(),
+              failure_report("The setup wizard is not available yet on this platform"));
+}
+
+TEST_F(SetupMainTest, TheWorkerModeWritesItsFailureToStandardErrorAndNoReport) {
+    SetupRun short_of_values =
+        run({"--convert-movie", "--report", report_.string(), "stem", "archive"});
+    EXPECT_EQ(short_of_values.exit_code, 1u);
+    EXPECT_EQ(short_of_values.output, "Incomplete movie worker arguments\n");
+    EXPECT_FALSE(fs::exists(report_));
+
+    SetupRun too_many = run({"--convert-movie", "a", "b", "c", "d", "e", "f"});
+    EXPECT_EQ(too_many.exit_code, 1u);
+    EXPECT_EQ(too_many.output, "Incomplete movie worker arguments\n");
+
+    SetupRun invalid = run({"--convert-movie", "a.iso", "out", "st\xFFm", "/archive/m.a", "m.sd3"});
+    EXPECT_EQ(invalid.exit_code, 1u);
+    EXPECT_EQ(invalid.output, "Invalid Windows path\n");
+
+    // Five values reach the movie conversion, whose own message ends the run.
+    fs::path iso = folder_ / "missing.iso";
+    std::string expected =
+        failure_of([&] { movie_worker_main(iso, folder_, "OPENING", "/archive/m.a", "m.sd3"); });
+    SetupRun converted = run(
+        {"--convert-movie", iso.string(), folder_.string(), "OPENING", "/archive/m.a", "m.sd3"});
+    EXPECT_EQ(converted.exit_code, 1u);
+    EXPECT_EQ(converted.output, expected + "\n");
+}
+
+TEST_F(SetupMainTest, DiscValidationOutranksInstallAndEndsWithTheDiscsOwnMessage) {
+    fs::path iso = folder_ / "not-a-disc.iso";
+    write_file(iso, std::string(100000, 'x'));
+    std::string expected = failure_of([&] { Disc disc(iso); });
+    SetupRun result =
+        run({"--validate-iso", "--install", "--iso", iso.string(), "--report", report_.string()});
+    EXPECT_EQ(result.exit_code, 1u);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(report_text(), failure_report(expected));
+}
+
+TEST_F(SetupMainTest, InstallTakesTheDefaultImageFromTheWorkingFolder) {
+    write_file(folder_ / "Tessavon.iso", std::string(100000, 'x'));
+    InstallOptions options;
+    options.iso_path = folder_ / "Tessavon.iso";
+    options.destination = folder_ / "in-process";
+    std::string expected = failure_of([&] { perform_install(options, Report{}); });
+    ASSERT_NE(expected, "--install requires an ISO and --destination");
+
+    SetupRun result = run(
+        {"--install", "--destination", (folder_ / "child").string(), "--report", report_.string()});
+    EXPECT_EQ(result.exit_code, 1u);
+    EXPECT_EQ(report_text(), failure_report(expected));
+}
+
+TEST_F(SetupMainTest, VerificationOfAFolderWithoutManifestFailsWithTheVerifiersMessage) {
+    fs::path data = folder_ / "installed" / "data";
+    fs::create_directories(data);
+    std::string expected = failure_of([&] { verify_installation(data, Report{}); });
+    SetupRun result = run({"--verify-installation", data.string(), "--report", report_.string()});
+    EXPECT_EQ(result.exit_code, 1u);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(report_text(), failure_report(expected));
+}
+
+TEST_F(SetupMainTest, AFailureReportStaysValidJsonWhenTheMessageIsNotUtf8) {
+    CommandLine command_line;
+    command_line.silent = true;
+    command_line.report_path = report_;
+    EXPECT_EQ(report_failure(command_line, "Cannot open caf\xE9.iso"), 1);
+    EXPECT_EQ(report_text(), failure_report("Cannot open caf\xEF\xBF\xBD.iso"));
+    EXPECT_EQ(read_json_file(report_).at("error"), "Cannot open caf\xEF\xBF\xBD.iso");
+}
+
+TEST_F(SetupMainTest, AReportThatCannotBeWrittenStillEndsWithExitCodeOne) {
+    write_file(folder_ / "reports", std::string("a file where the folder should be"));
+    SetupRun result = run({"--validate-iso", "--report", report_.string()});
+    EXPECT_EQ(result.exit_code, 1u);
+    EXPECT_EQ(result.output, "");
+}
+
+}  // namespace
+}  // namespace tessavon::setup
