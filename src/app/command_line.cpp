@@ -16,7 +16,7 @@ const std::string& checked_argument(const std::string& argument) {
 }
 
 class ArgumentReader {
-  public:
+public:
     explicit ArgumentReader(const std::vector<std::string>& arguments) : arguments_(arguments) {}
 
     bool done() const { return next_ >= arguments_.size(); }
@@ -28,7 +28,7 @@ class ArgumentReader {
     }
     std::filesystem::path path_value() { return std::filesystem::path(value()); }
 
-  private:
+private:
     const std::vector<std::string>& arguments_;
     std::size_t next_ = 1;
 };

@@ -9,14 +9,7 @@
 
 namespace tessavon::setup {
 
-enum class RunMode {
-    movie_worker,
-    validate_iso,
-    verify_installation,
-    check_package,
-    install,
-    wizard
-};
+enum class RunMode { movie_worker, validate_iso, verify_installation, check_package, install, wizard };
 
 struct CommandLine {
     InstallOptions options;

@@ -10,8 +10,7 @@ namespace tessavon::setup {
 std::filesystem::path find_default_iso() {
     namespace fs = std::filesystem;
     fs::path executable_folder = setup_executable_path().parent_path();
-    const fs::path bases[] = {executable_folder, executable_folder.parent_path(),
-                              fs::current_path()};
+    const fs::path bases[] = {executable_folder, executable_folder.parent_path(), fs::current_path()};
     const fs::path candidates[] = {"sources/iso/Tessavon.iso", "Tessavon.iso"};
     for (const fs::path& base : bases) {
         for (const fs::path& relative : candidates) {

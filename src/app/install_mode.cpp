@@ -10,8 +10,7 @@ namespace tessavon::setup {
 
 Json run_install(InstallOptions options) {
     if (options.iso_path.empty()) options.iso_path = find_default_iso();
-    require(!options.iso_path.empty() && !options.destination.empty(),
-            "--install requires an ISO and --destination");
+    require(!options.iso_path.empty() && !options.destination.empty(), "--install requires an ISO and --destination");
     return perform_install(options, Report{});
 }
 

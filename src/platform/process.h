@@ -21,12 +21,11 @@ struct ChildStartMessages {
 // Standard input is the null device, standard output and error are one pipe read by the parent,
 // and no other descriptor of the parent reaches the child, whichever thread opened it.
 class ChildProcess {
-  public:
+public:
     // `arguments` holds the program name first; the child starts in `working_folder` with our
     // environment.
     ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                 const std::filesystem::path& working_folder,
-                 const ChildStartMessages& messages = {});
+                 const std::filesystem::path& working_folder, const ChildStartMessages& messages = {});
     // A child still running is killed and reaped, so no process outlives its owner.
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
@@ -48,7 +47,7 @@ class ChildProcess {
     // Once ended: its exit code, or 128 + N when signal N ended it.
     std::uint32_t exit_code() const { return exit_code_; }
 
-  private:
+private:
     bool reap(bool block);
 
     int id_ = -1;

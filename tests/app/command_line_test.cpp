@@ -15,15 +15,12 @@ namespace {
 // Every field of a parsed command line in one text, so a case shows all of them when it fails.
 std::string describe(const CommandLine& c) {
     std::ostringstream text;
-    text << "iso=[" << c.options.iso_path.string() << "] destination=["
-         << c.options.destination.string() << "] cache=[" << c.options.cache_data.string()
-         << "] desktop=" << c.options.desktop_shortcut
-         << " start_menu=" << c.options.start_menu_shortcut
-         << " platform=" << platform_name(c.options.platform) << " report=["
-         << c.report_path.string() << "] verify_folder=[" << c.verify_folder.string()
+    text << "iso=[" << c.options.iso_path.string() << "] destination=[" << c.options.destination.string() << "] cache=["
+         << c.options.cache_data.string() << "] desktop=" << c.options.desktop_shortcut
+         << " start_menu=" << c.options.start_menu_shortcut << " platform=" << platform_name(c.options.platform)
+         << " report=[" << c.report_path.string() << "] verify_folder=[" << c.verify_folder.string()
          << "] validate=" << c.validate << " verify=" << c.verify << " check=" << c.check_package
-         << " install=" << c.install << " silent=" << c.silent << " worker=" << c.worker
-         << " values=";
+         << " install=" << c.install << " silent=" << c.silent << " worker=" << c.worker << " values=";
     for (const std::string& value : c.worker_values) text << "[" << value << "]";
     return text.str();
 }
@@ -60,42 +57,28 @@ TEST(ParseCommandLine, OptionsSetTheirFieldsLeftToRight) {
     const ParseCase cases[] = {
         {{}, CommandLine{}, ""},
         {{"--iso", "a.iso"}, expect([](CommandLine& c) { c.options.iso_path = "a.iso"; }), ""},
-        {{"--iso", "a.iso", "--iso", "b.iso"},
-         expect([](CommandLine& c) { c.options.iso_path = "b.iso"; }),
-         ""},
+        {{"--iso", "a.iso", "--iso", "b.iso"}, expect([](CommandLine& c) { c.options.iso_path = "b.iso"; }), ""},
         {{"--iso", ""}, CommandLine{}, ""},
         {{"--destination", "/games/Tessavon"},
          expect([](CommandLine& c) { c.options.destination = "/games/Tessavon"; }),
          ""},
-        {{"--cache-data", "/old/data"},
-         expect([](CommandLine& c) { c.options.cache_data = "/old/data"; }),
-         ""},
-        {{"--platform", "windows"},
-         expect([](CommandLine& c) { c.options.platform = Platform::windows; }),
-         ""},
+        {{"--cache-data", "/old/data"}, expect([](CommandLine& c) { c.options.cache_data = "/old/data"; }), ""},
+        {{"--platform", "windows"}, expect([](CommandLine& c) { c.options.platform = Platform::windows; }), ""},
         {{"--platform", "windows", "--platform", "steamdeck"},
          expect([](CommandLine& c) { c.options.platform = Platform::steamdeck; }),
          ""},
         {{"--desktop"}, expect([](CommandLine& c) { c.options.desktop_shortcut = true; }), ""},
-        {{"--no-start-menu"},
-         expect([](CommandLine& c) { c.options.start_menu_shortcut = false; }),
-         ""},
+        {{"--no-start-menu"}, expect([](CommandLine& c) { c.options.start_menu_shortcut = false; }), ""},
         {{"--no-shortcuts", "--desktop"},
          expect([](CommandLine& c) {
              c.options.desktop_shortcut = true;
              c.options.start_menu_shortcut = false;
          }),
          ""},
-        {{"--desktop", "--no-shortcuts"},
-         expect([](CommandLine& c) { c.options.start_menu_shortcut = false; }),
-         ""},
-        {{"--report", "out/r.json"},
-         expect([](CommandLine& c) { c.report_path = "out/r.json"; }),
-         ""},
+        {{"--desktop", "--no-shortcuts"}, expect([](CommandLine& c) { c.options.start_menu_shortcut = false; }), ""},
+        {{"--report", "out/r.json"}, expect([](CommandLine& c) { c.report_path = "out/r.json"; }), ""},
         {{"--validate-iso"}, expect([](CommandLine& c) { c.validate = c.silent = true; }), ""},
-        {{"--check-package"},
-         expect([](CommandLine& c) { c.check_package = c.silent = true; }),
-         ""},
+        {{"--check-package"}, expect([](CommandLine& c) { c.check_package = c.silent = true; }), ""},
         {{"--install"}, expect([](CommandLine& c) { c.install = c.silent = true; }), ""},
         {{"--verify-installation", "/games/Tessavon/data"},
          expect([](CommandLine& c) {
@@ -103,8 +86,8 @@ TEST(ParseCommandLine, OptionsSetTheirFieldsLeftToRight) {
              c.verify_folder = "/games/Tessavon/data";
          }),
          ""},
-        {{"--install", "--iso", "t.iso", "--destination", "d", "--platform", "windows",
-          "--cache-data", "c", "--desktop", "--no-start-menu", "--report", "r.json"},
+        {{"--install", "--iso", "t.iso", "--destination", "d", "--platform", "windows", "--cache-data", "c",
+          "--desktop", "--no-start-menu", "--report", "r.json"},
          expect([](CommandLine& c) {
              c.install = c.silent = true;
              c.options.iso_path = "t.iso";
@@ -116,18 +99,14 @@ TEST(ParseCommandLine, OptionsSetTheirFieldsLeftToRight) {
              c.report_path = "r.json";
          }),
          ""},
-        {{"--iso", "Tessavon ü.iso"},
-         expect([](CommandLine& c) { c.options.iso_path = "Tessavon ü.iso"; }),
-         ""},
+        {{"--iso", "Tessavon ü.iso"}, expect([](CommandLine& c) { c.options.iso_path = "Tessavon ü.iso"; }), ""},
     };
     for (const ParseCase& c : cases) check_parse(c);
 }
 
 TEST(ParseCommandLine, AValueOptionTakesTheNextArgumentWhateverItLooksLike) {
     const ParseCase cases[] = {
-        {{"--destination", "--install"},
-         expect([](CommandLine& c) { c.options.destination = "--install"; }),
-         ""},
+        {{"--destination", "--install"}, expect([](CommandLine& c) { c.options.destination = "--install"; }), ""},
         {{"--report", "--iso", "--iso", "--report"},
          expect([](CommandLine& c) {
              c.report_path = "--iso";
@@ -140,9 +119,7 @@ TEST(ParseCommandLine, AValueOptionTakesTheNextArgumentWhateverItLooksLike) {
              c.verify_folder = "--check-package";
          }),
          ""},
-        {{"--iso", "--convert-movie"},
-         expect([](CommandLine& c) { c.options.iso_path = "--convert-movie"; }),
-         ""},
+        {{"--iso", "--convert-movie"}, expect([](CommandLine& c) { c.options.iso_path = "--convert-movie"; }), ""},
     };
     for (const ParseCase& c : cases) check_parse(c);
 }
@@ -220,13 +197,10 @@ TEST(ChooseRunMode, TheFirstMatchingModeWins) {
     };
     const Case cases[] = {
         {{}, RunMode::wizard},
-        {{"--iso", "a.iso", "--destination", "d", "--desktop", "--report", "r.json"},
-         RunMode::wizard},
+        {{"--iso", "a.iso", "--destination", "d", "--desktop", "--report", "r.json"}, RunMode::wizard},
         {{"--validate-iso", "--install", "--iso", "X"}, RunMode::validate_iso},
-        {{"--check-package", "--install", "--verify-installation", "d", "--validate-iso"},
-         RunMode::validate_iso},
-        {{"--install", "--check-package", "--verify-installation", "d"},
-         RunMode::verify_installation},
+        {{"--check-package", "--install", "--verify-installation", "d", "--validate-iso"}, RunMode::validate_iso},
+        {{"--install", "--check-package", "--verify-installation", "d"}, RunMode::verify_installation},
         {{"--install", "--check-package"}, RunMode::check_package},
         {{"--install"}, RunMode::install},
         {{"--convert-movie", "a", "b", "c", "d", "e"}, RunMode::movie_worker},

@@ -15,12 +15,12 @@ namespace fs = std::filesystem;
 // The test runs in a working folder of its own; the executable's folders (the build's bin/ and the
 // build folder) hold no disc image.
 class DefaultIsoTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         previous_ = fs::current_path();
-        folder_ = fs::temp_directory_path() /
-                  ("tessavon-default-iso-" +
-                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        folder_ =
+            fs::temp_directory_path() /
+            ("tessavon-default-iso-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         folder_ = fs::canonical(folder_);  // what the working folder reads back as

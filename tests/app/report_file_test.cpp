@@ -13,17 +13,14 @@ namespace {
 namespace fs = std::filesystem;
 
 class ReportFileTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         folder_ = fs::temp_directory_path() /
-                  ("tessavon-report-" +
-                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                  ("tessavon-report-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder_);
     }
     void TearDown() override { fs::remove_all(folder_); }
-    static std::string text_of(const fs::path& path) {
-        return std::string(as_text(read_file(path)));
-    }
+    static std::string text_of(const fs::path& path) { return std::string(as_text(read_file(path))); }
 
     fs::path folder_;
 };

@@ -42,11 +42,11 @@ std::string failure_of(Action action) {
 }
 
 class SetupMainTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("tessavon-setup-main-" +
-                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        folder_ =
+            fs::temp_directory_path() /
+            ("tessavon-setup-main-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         report_ = folder_ / "reports" / "new" / "report.json";
@@ -63,9 +63,7 @@ class SetupMainTest : public ::testing::Test {
         return {child.exit_code(), output};
     }
 
-    std::string report_text() {
-        return fs::exists(report_) ? std::string(as_text(read_file(report_))) : "none";
-    }
+    std::string report_text() { return fs::exists(report_) ? std::string(as_text(read_file(report_))) : "none"; }
 
     fs::path folder_;
     fs::path report_;
@@ -80,8 +78,7 @@ TEST_F(SetupMainTest, ASilentModeFailureExitsWithOneAndOnlyWritesTheReport) {
     };
     const Case cases[] = {
         {{"--validate-iso", "--report", report_.string()}, "--validate-iso requires --iso"},
-        {{"--validate-iso", "--iso", "", "--report", report_.string()},
-         "--validate-iso requires --iso"},
+        {{"--validate-iso", "--iso", "", "--report", report_.string()}, "--validate-iso requires --iso"},
         {{"--install", "--destination", destination, "--report", report_.string()},
          "--install requires an ISO and --destination"},
         {{"--report", report_.string(), "--install", "--iso", missing_iso},
@@ -117,19 +114,16 @@ TEST_F(SetupMainTest, AReportPathAfterTheFailingArgumentIsNeverWritten) {
 TEST_F(SetupMainTest, WithoutArgumentsTheWizardModeFailsVisiblyWhileThereIsNoWizard) {
     SetupRun bare = run({});
     EXPECT_EQ(bare.exit_code, 1u);
-    EXPECT_EQ(bare.output,
-              "Tessavon Setup: The setup wizard is not available yet on this platform\n");
+    EXPECT_EQ(bare.output, "Tessavon Setup: The setup wizard is not available yet on this platform\n");
 
     // A report path given in the wizard mode serves the failure handler.
     SetupRun reported = run({"--iso", "a.iso", "--report", report_.string()});
     EXPECT_EQ(reported.exit_code, 1u);
-    EXPECT_EQ(report_text(),
-              failure_report("The setup wizard is not available yet on this platform"));
+    EXPECT_EQ(report_text(), failure_report("The setup wizard is not available yet on this platform"));
 }
 
 TEST_F(SetupMainTest, TheWorkerModeWritesItsFailureToStandardErrorAndNoReport) {
-    SetupRun short_of_values =
-        run({"--convert-movie", "--report", report_.string(), "stem", "archive"});
+    SetupRun short_of_values = run({"--convert-movie", "--report", report_.string(), "stem", "archive"});
     EXPECT_EQ(short_of_values.exit_code, 1u);
     EXPECT_EQ(short_of_values.output, "Incomplete movie worker arguments\n");
     EXPECT_FALSE(fs::exists(report_));
@@ -144,10 +138,8 @@ TEST_F(SetupMainTest, TheWorkerModeWritesItsFailureToStandardErrorAndNoReport) {
 
     // Five values reach the movie conversion, whose own message ends the run.
     fs::path iso = folder_ / "missing.iso";
-    std::string expected =
-        failure_of([&] { movie_worker_main(iso, folder_, "OPENING", "/archive/m.a", "m.sd3"); });
-    SetupRun converted = run(
-        {"--convert-movie", iso.string(), folder_.string(), "OPENING", "/archive/m.a", "m.sd3"});
+    std::string expected = failure_of([&] { movie_worker_main(iso, folder_, "OPENING", "/archive/m.a", "m.sd3"); });
+    SetupRun converted = run({"--convert-movie", iso.string(), folder_.string(), "OPENING", "/archive/m.a", "m.sd3"});
     EXPECT_EQ(converted.exit_code, 1u);
     EXPECT_EQ(converted.output, expected + "\n");
 }
@@ -156,8 +148,7 @@ TEST_F(SetupMainTest, DiscValidationOutranksInstallAndEndsWithTheDiscsOwnMessage
     fs::path iso = folder_ / "not-a-disc.iso";
     write_file(iso, std::string(100000, 'x'));
     std::string expected = failure_of([&] { Disc disc(iso); });
-    SetupRun result =
-        run({"--validate-iso", "--install", "--iso", iso.string(), "--report", report_.string()});
+    SetupRun result = run({"--validate-iso", "--install", "--iso", iso.string(), "--report", report_.string()});
     EXPECT_EQ(result.exit_code, 1u);
     EXPECT_EQ(result.output, "");
     EXPECT_EQ(report_text(), failure_report(expected));
@@ -171,8 +162,7 @@ TEST_F(SetupMainTest, InstallTakesTheDefaultImageFromTheWorkingFolder) {
     std::string expected = failure_of([&] { perform_install(options, Report{}); });
     ASSERT_NE(expected, "--install requires an ISO and --destination");
 
-    SetupRun result = run(
-        {"--install", "--destination", (folder_ / "child").string(), "--report", report_.string()});
+    SetupRun result = run({"--install", "--destination", (folder_ / "child").string(), "--report", report_.string()});
     EXPECT_EQ(result.exit_code, 1u);
     EXPECT_EQ(report_text(), failure_report(expected));
 }

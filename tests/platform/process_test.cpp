@@ -22,11 +22,10 @@ using namespace std::chrono_literals;
 const fs::path test_child = fs::path(TESSAVON_BIN_DIR) / "tessavon-test-child";
 
 class ProcessTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         folder_ = fs::temp_directory_path() /
-                  ("tessavon-process-" +
-                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                  ("tessavon-process-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }
@@ -40,8 +39,7 @@ class ProcessTest : public ::testing::Test {
         return output;
     }
 
-    std::vector<std::string> child_arguments(const std::string& behaviour,
-                                             const std::string& value) {
+    std::vector<std::string> child_arguments(const std::string& behaviour, const std::string& value) {
         return {test_child.string(), behaviour, value};
     }
 
@@ -91,8 +89,7 @@ TEST_F(ProcessTest, OutputBeyondTheLimitIsReadAndDropped) {
     ChildProcess child(test_child, child_arguments("flood", "300000"), folder_);
     std::string output = run_to_end(child, 65536);
     ASSERT_EQ(output.size(), 65536u);
-    for (std::size_t i = 0; i < output.size(); i += 4099)
-        ASSERT_EQ(output[i], '0' + static_cast<char>(i % 10));
+    for (std::size_t i = 0; i < output.size(); i += 4099) ASSERT_EQ(output[i], '0' + static_cast<char>(i % 10));
     EXPECT_EQ(child.exit_code(), 1u);  // it was never left blocked on a full pipe
 }
 
@@ -119,10 +116,8 @@ TEST_F(ProcessTest, DestroyingTheOwnerEndsAndReapsTheChild) {
 // The descriptors of a running child, as the system lists them: number to target.
 std::map<int, std::string> descriptors_of(int id) {
     std::map<int, std::string> result;
-    for (const auto& entry :
-         fs::directory_iterator(fs::path("/proc") / std::to_string(id) / "fd")) {
-        result[std::stoi(entry.path().filename().string())] =
-            fs::read_symlink(entry.path()).string();
+    for (const auto& entry : fs::directory_iterator(fs::path("/proc") / std::to_string(id) / "fd")) {
+        result[std::stoi(entry.path().filename().string())] = fs::read_symlink(entry.path()).string();
     }
     return result;
 }
@@ -164,8 +159,7 @@ TEST_F(ProcessTest, StartFailuresUseTheCallersWords) {
         fs::path program;
         fs::path folder;
     };
-    for (const Case& c : {Case{folder_ / "no-such-program", folder_},
-                          Case{test_child, folder_ / "no-such-folder"}}) {
+    for (const Case& c : {Case{folder_ / "no-such-program", folder_}, Case{test_child, folder_ / "no-such-folder"}}) {
         try {
             ChildProcess child(c.program, {c.program.string(), "succeed", "x"}, c.folder, messages);
             FAIL() << "started " << c.program << " in " << c.folder;

@@ -76,8 +76,7 @@ int run(const std::string& behaviour, const std::string& value, int argc, char**
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 7 && std::string(argv[1]) == "--convert-movie")
-        return run(argv[5], argv[6], argc, argv);
+    if (argc == 7 && std::string(argv[1]) == "--convert-movie") return run(argv[5], argv[6], argc, argv);
     if (argc == 3) return run(argv[1], argv[2], argc, argv);
     std::cerr << "Usage: tessavon-test-child <behaviour> <value>\n";
     return 98;

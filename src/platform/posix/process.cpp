@@ -23,7 +23,7 @@ namespace {
 
 // Owns one descriptor, so every early failure of a start closes what was opened.
 class Descriptor {
-  public:
+public:
     explicit Descriptor(int value = -1) : value_(value) {}
     ~Descriptor() {
         if (value_ >= 0) ::close(value_);
@@ -34,12 +34,12 @@ class Descriptor {
     int get() const { return value_; }
     int release() { return std::exchange(value_, -1); }
 
-  private:
+private:
     int value_;
 };
 
 class SpawnActions {
-  public:
+public:
     explicit SpawnActions(const std::string& message) {
         require(::posix_spawn_file_actions_init(&actions_) == 0, message);
     }
@@ -48,12 +48,12 @@ class SpawnActions {
     SpawnActions& operator=(const SpawnActions&) = delete;
     posix_spawn_file_actions_t* get() { return &actions_; }
 
-  private:
+private:
     posix_spawn_file_actions_t actions_;
 };
 
 class SpawnAttributes {
-  public:
+public:
     explicit SpawnAttributes(const std::string& message) {
         require(::posix_spawnattr_init(&attributes_) == 0, message);
     }
@@ -62,7 +62,7 @@ class SpawnAttributes {
     SpawnAttributes& operator=(const SpawnAttributes&) = delete;
     posix_spawnattr_t* get() { return &attributes_; }
 
-  private:
+private:
     posix_spawnattr_t attributes_;
 };
 
@@ -75,8 +75,7 @@ void reset_signals(posix_spawnattr_t* attributes, const std::string& message) {
     sigfillset(&all);
     require(::posix_spawnattr_setsigmask(attributes, &none) == 0 &&
                 ::posix_spawnattr_setsigdefault(attributes, &all) == 0 &&
-                ::posix_spawnattr_setflags(attributes,
-                                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0,
+                ::posix_spawnattr_setflags(attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0,
             message);
 }
 
@@ -86,10 +85,8 @@ constexpr std::size_t max_bytes_per_collection = 1 << 20;
 
 }  // namespace
 
-ChildProcess::ChildProcess(const std::filesystem::path& program,
-                           const std::vector<std::string>& arguments,
-                           const std::filesystem::path& working_folder,
-                           const ChildStartMessages& messages) {
+ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                           const std::filesystem::path& working_folder, const ChildStartMessages& messages) {
     int ends[2];
     require(::pipe2(ends, O_CLOEXEC) == 0, messages.output_pipe);
     Descriptor read_end(ends[0]);
@@ -102,26 +99,20 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
     SpawnActions actions(messages.setup);
     SpawnAttributes attributes(messages.setup);
     reset_signals(attributes.get(), messages.setup);
-    require(
-        ::posix_spawn_file_actions_adddup2(actions.get(), null_input.get(), STDIN_FILENO) == 0 &&
-            ::posix_spawn_file_actions_adddup2(actions.get(), write_end.get(), STDOUT_FILENO) ==
-                0 &&
-            ::posix_spawn_file_actions_adddup2(actions.get(), write_end.get(), STDERR_FILENO) ==
-                0 &&
-            ::posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1) == 0,
-        messages.handles);
+    require(::posix_spawn_file_actions_adddup2(actions.get(), null_input.get(), STDIN_FILENO) == 0 &&
+                ::posix_spawn_file_actions_adddup2(actions.get(), write_end.get(), STDOUT_FILENO) == 0 &&
+                ::posix_spawn_file_actions_adddup2(actions.get(), write_end.get(), STDERR_FILENO) == 0 &&
+                ::posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1) == 0,
+            messages.handles);
     if (!working_folder.empty()) {
-        require(::posix_spawn_file_actions_addchdir_np(actions.get(), working_folder.c_str()) == 0,
-                messages.setup);
+        require(::posix_spawn_file_actions_addchdir_np(actions.get(), working_folder.c_str()) == 0, messages.setup);
     }
 
     std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     pid_t pid = -1;
-    require(::posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(),
-                          environ) == 0,
+    require(::posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(), environ) == 0,
             messages.start);
     id_ = pid;
     output_ = read_end.release();
