@@ -1,0 +1,10 @@
+# Writes the digest source from a digest file: 64 lowercase hexadecimal characters, nothing else.
+file(READ "${DIGEST_FILE}" digest)
+if(NOT digest MATCHES "^[0-9a-f]+$")
+  message(FATAL_ERROR "${DIGEST_FILE} does not hold a digest of lowercase hexadecimal characters")
+endif()
+string(LENGTH "${digest}" digest_length)
+if(NOT digest_length EQUAL 64)
+  message(FATAL_ERROR "${DIGEST_FILE} does not hold a digest of 64 characters")
+endif()
+configure_file("${TEMPLATE}" "${OUTPUT}" @ONLY)
