@@ -14,6 +14,10 @@ namespace tessavon::setup::forge {
 inline constexpr std::uint32_t game_archive_alignment = 128;
 
 struct GameArchiveMember {
+    GameArchiveMember() = default;
+    GameArchiveMember(std::string member_name, Bytes member_content)
+        : name(std::move(member_name)), content(std::move(member_content)) {}
+
     std::string name;  // up to 16 bytes, NUL-padded
     Bytes content;
     // Faults: entry values that differ from the data written (the data is always `content`, padded
@@ -33,7 +37,6 @@ struct GameArchiveOptions {
 };
 
 // Members are written in the given order (an archive may hold names in any order).
-Bytes make_game_archive(const std::vector<GameArchiveMember>& members,
-                        const GameArchiveOptions& options = {});
+Bytes make_game_archive(const std::vector<GameArchiveMember>& members, const GameArchiveOptions& options = {});
 
 }  // namespace tessavon::setup::forge

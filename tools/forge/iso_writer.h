@@ -15,6 +15,10 @@ inline constexpr std::uint64_t iso_sector_bytes = 2048;
 
 // One entry of the root directory.
 struct IsoRootEntry {
+    IsoRootEntry() = default;
+    IsoRootEntry(std::string entry_name, Bytes entry_content, bool is_folder = false)
+        : name(std::move(entry_name)), content(std::move(entry_content)), folder(is_folder) {}
+
     // Written as given when it holds a ";" (a version suffix of its own), else with ";1" appended.
     // Folders take no suffix.
     std::string name;
@@ -44,16 +48,14 @@ struct IsoWriterOptions {
 };
 
 // The whole image in memory.
-Bytes make_iso_image(const std::vector<IsoRootEntry>& entries,
-                     const IsoWriterOptions& options = {});
+Bytes make_iso_image(const std::vector<IsoRootEntry>& entries, const IsoWriterOptions& options = {});
 
 // The same image written to a file, entry by entry.
 void write_iso_image(const std::filesystem::path& path, const std::vector<IsoRootEntry>& entries,
                      const IsoWriterOptions& options = {});
 
 // The size in bytes of the image that the same entries and options give.
-std::uint64_t iso_image_size(const std::vector<IsoRootEntry>& entries,
-                             const IsoWriterOptions& options = {});
+std::uint64_t iso_image_size(const std::vector<IsoRootEntry>& entries, const IsoWriterOptions& options = {});
 
 // One directory record as a reader sees it (length byte, extent, data length, identifier).
 Bytes make_directory_record(std::string_view identifier, std::uint32_t sector, std::uint32_t length,
