@@ -21,6 +21,7 @@ void append_wav_header(Bytes& out, std::uint64_t pcm_size, std::uint32_t channel
     append_u32le(out, 16);
     append_u16le(out, 1);
     append_u16le(out, static_cast<std::uint16_t>(channels));
+    append_u32le(out, rate);
     append_u32le(out, channels * rate * 2);
     append_u16le(out, static_cast<std::uint16_t>(channels * 2));
     append_u16le(out, 16);
