@@ -1,0 +1,125 @@
+// Writes SD3 movies and forges whole movies from scenes and synthetic sound.
+#include "forge/sd3_writer.h"
+
+#include <span>
+#include <stdexcept>
+
+#include "forge/adpcm_encoder.h"
+#include "forge/pcm_signal.h"
+
+namespace tessavon::setup::forge {
+namespace {
+
+constexpr std::size_t group_samples = 1792;
+constexpr std::size_t blocks_per_channel = 64;
+constexpr std::size_t block_bytes = 16;
+
+void append_tag(Bytes& bytes, const std::string& tag) {
+    if (tag.size() != 4) throw std::invalid_argument("SD3 tags have 4 bytes");
+    bytes.insert(bytes.end(), tag.begin(), tag.end());
+}
+
+}  // namespace
+
+Bytes write_sd3(const Sd3Movie& movie) {
+    Bytes bytes;
+    const std::string magic = "sd3strv3";
+    bytes.insert(bytes.end(), magic.begin(), magic.end());
+    append_u32le(bytes, movie.frame_count.value_or(static_cast<std::uint32_t>(movie.frames.size())));
+    append_u32le(bytes, movie.width);
+    append_u32le(bytes, movie.height);
+    append_u32le(bytes, movie.frame_rate);
+    append_u32le(bytes, movie.sample_rate);
+    append_u32le(bytes, movie.channels);
+    for (const Sd3Frame& frame : movie.frames) {
+        std::size_t payload = 0;
+        for (const Sd3Subchunk& chunk : frame.subchunks) payload += 16 + chunk.data.size() + chunk.padding;
+        append_tag(bytes, "AVF1");
+        append_u32le(bytes, static_cast<std::uint32_t>(payload));
+        append_u32le(bytes, static_cast<std::uint32_t>(payload));
+        append_u32le(bytes, 0);
+        for (const Sd3Subchunk& chunk : frame.subchunks) {
+            append_tag(bytes, chunk.tag);
+            append_u32le(bytes, static_cast<std::uint32_t>(chunk.data.size() + chunk.padding));
+            append_u32le(bytes, static_cast<std::uint32_t>(chunk.data.size()));
+            append_u32le(bytes, 0);
+            bytes.insert(bytes.end(), chunk.data.begin(), chunk.data.end());
+            bytes.insert(bytes.end(), chunk.padding, 0);
+        }
+    }
+    append_tag(bytes, "ENDC");
+    bytes.insert(bytes.end(), 12, 0);
+    return bytes;
+}
+
+Bytes encode_movie_audio(const std::vector<std::int16_t>& stereo) {
+    std::size_t pairs = stereo.size() / 2;
+    std::size_t groups = (pairs + group_samples - 1) / group_samples;
+    std::vector<std::int16_t> left(groups * group_samples, 0), right(groups * group_samples, 0);
+    for (std::size_t i = 0; i < pairs; ++i) {
+        left[i] = stereo[2 * i];
+        right[i] = stereo[2 * i + 1];
+    }
+    // Each channel is one continuous stream: its prediction history runs across the groups.
+    AdpcmEncodeOptions options;
+    options.end_flag = false;
+    Bytes left_blocks = encode_adpcm(std::span<const std::int16_t>(left), options);
+    Bytes right_blocks = encode_adpcm(std::span<const std::int16_t>(right), options);
+    Bytes stream;
+    const std::size_t channel_bytes = blocks_per_channel * block_bytes;
+    for (std::size_t g = 0; g < groups; ++g) {
+        stream.insert(stream.end(), left_blocks.begin() + g * channel_bytes, left_blocks.begin() + (g + 1) * channel_bytes);
+        stream.insert(stream.end(), right_blocks.begin() + g * channel_bytes, right_blocks.begin() + (g + 1) * channel_bytes);
+    }
+    return stream;
+}
+
+ForgedMovie forge_movie(const ForgedMovieSpec& spec) {
+    ForgedMovie forged;
+    const std::uint32_t frames = spec.pictures + spec.tail_frames;
+    if (spec.audio) {
+        std::vector<std::int16_t> left = synthetic_pcm(std::size_t{frames} * 1600, spec.scene.seed);
+        std::vector<std::int16_t> right = synthetic_pcm(std::size_t{frames} * 1600, spec.scene.seed + 7, 9000);
+        forged.stereo.resize(left.size() * 2);
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            forged.stereo[2 * i] = left[i];
+            forged.stereo[2 * i + 1] = right[i];
+        }
+        forged.audio_stream = encode_movie_audio(forged.stereo);
+    }
+
+    Sd3Movie movie;
+    movie.width = spec.scene.width;
+    movie.height = spec.scene.height;
+    movie.sample_rate = spec.audio ? 48000 : 0;
+    movie.channels = spec.audio ? 2 : 0;
+    const std::size_t stream_bytes = forged.audio_stream.size();
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        Sd3Frame frame;
+        if (i < spec.pictures) {
+            YuvPicture picture = make_scene_picture(spec.scene, i);
+            bool matrix_picture = spec.matrix_from_picture && i >= *spec.matrix_from_picture;
+            IpuEncoding encoding = spec.encoding;
+            if (!matrix_picture || spec.form == PictureForm::vsf1) encoding.intra_matrix.reset();
+            if (spec.form == PictureForm::vsf1) {
+                frame.subchunks.push_back({"VSF1", encode_vsf1_picture(picture, encoding), spec.vsf1_padding});
+            } else {
+                Vsf2Options options;
+                options.carry_matrix = matrix_picture && (i == *spec.matrix_from_picture || spec.repeat_matrix);
+                frame.subchunks.push_back({"VSF2", encode_vsf2_picture(picture, encoding, options), 0});
+            }
+            forged.pictures.push_back(std::move(picture));
+        }
+        // Piece boundaries at frame i's share of the stream fall anywhere inside a group.
+        std::size_t begin = stream_bytes * i / frames, end = stream_bytes * (i + 1) / frames;
+        if (end > begin) {
+            frame.subchunks.push_back(
+                {"ASC1", Bytes(forged.audio_stream.begin() + begin, forged.audio_stream.begin() + end), 0});
+        }
+        movie.frames.push_back(std::move(frame));
+    }
+    forged.sd3 = write_sd3(movie);
+    return forged;
+}
+
+}  // namespace tessavon::setup::forge
