@@ -1,0 +1,414 @@
+// The installation procedure on forged discs with packages built for each test: phases, reuse, ownership,
+// cancellation, rollback and progress.
+#include "install/perform_install.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+#include "core/files.h"
+#include "core/text.h"
+#include "forge/adpcm_encoder.h"
+#include "forge/font_writer.h"
+#include "forge/game_archive_writer.h"
+#include "forge/pcm_signal.h"
+#include "forge/sound_bank_writer.h"
+#include "forge/texture_writer.h"
+#include "install/destination.h"
+#include "install/forged_disc.h"
+#include "install/scratch_folder.h"
+#include "install/transaction.h"
+#include "install/verification.h"
+#include "package_builder/package_builder.h"
+#include "recipe_maker/recipe_maker.h"
+
+namespace fs = std::filesystem;
+
+namespace tessavon::setup {
+namespace {
+
+using testing_support::file_text;
+using testing_support::put_file;
+using testing_support::ScratchFolder;
+using testing_support::snapshot_tree;
+using testing_support::thrown_message;
+
+// The game files of the forged disc, by archive path.
+std::map<std::string, Bytes> game_files() {
+    forge::SoundBankSpec bank;
+    forge::EffectProgram program;
+    program.tones = {forge::EffectTone{}, forge::EffectTone{.sample = 1}};
+    bank.programs = {program};
+    bank.samples = {forge::encode_adpcm(forge::synthetic_pcm(280, 1)), forge::encode_adpcm(forge::synthetic_pcm(84, 2))};
+    const forge::SoundBankFiles sound = forge::write_sound_bank(bank);
+    return {
+        {"/archive/sound/se.a", forge::make_game_archive({{"se.hd", sound.header}, {"se.bd", sound.body}})},
+        {"/archive/pics.a", forge::make_game_archive({{"map.idx", forge::patterned_indices(4, 2, 5)},
+                                                      {"map.pal", forge::patterned_palette(6)},
+                                                      {"fx.tex", forge::patterned_rgb16_texture(3, 2, 7)},
+                                                      {"note.txt", to_bytes(as_bytes("first note\n"))},
+                                                      {"other.txt", to_bytes(as_bytes("second note\n"))}})},
+        {"/archive/font.a", forge::make_game_archive({{"font.fnt", forge::make_game_font(forge::patterned_game_font(30, 3))}})},
+        {"/archive/misc/readme.bin", Bytes(5000, 0x42)},
+    };
+}
+
+Json asset(const std::string& path, const std::string& archive, const std::string& member, const char* kind = nullptr) {
+    Json record = {{"path", path}, {"archive", archive}, {"member", member}};
+    if (kind != nullptr) record["conversion"] = kind;
+    return record;
+}
+
+// Deliberately not in archive order: the procedure sorts the groups itself.
+Json base_plan(const std::string& elf_sha256) {
+    Json assets = Json::array();
+    assets.push_back(asset("resources.tsv", "OS.FAT", "resource catalog", "resource-catalog-v1"));
+    assets.push_back(asset("text/note.txt", "/archive/pics.a", "note.txt"));
+    assets.push_back(asset("speech.bin", "SLUS_990.77", "speech tables", "speech-normalization-v1"));
+    Json map = asset("pics/map.bmp", "/archive/pics.a", "map.idx + map.pal", "map-bitmap-v1");
+    map["width"] = 4;
+    map["height"] = 2;
+    assets.push_back(map);
+    assets.push_back(asset("sound/se/bank.tsv", "/archive/sound/se.a", "se.hd + se.bd", "sound-bank-pcm-v1"));
+    assets.push_back(asset("sound/se/samples/000.wav", "/archive/sound/se.a", "se.hd", "sound-bank-pcm-v1"));
+    assets.push_back(asset("sound/se/samples/001.wav", "/archive/sound/se.a", "se.hd", "sound-bank-pcm-v1"));
+    Json fx = asset("pics/fx.bmp", "/archive/pics.a", "fx.tex", "effect-bitmap-v1");
+    fx["width"] = 3;
+    fx["height"] = 2;
+    assets.push_back(fx);
+    assets.push_back(asset("font/atlas.bmp", "/archive/font.a", "font.fnt", "font-bitmap-v1"));
+    assets.push_back(asset("font/font.tsv", "/archive/font.a", "font.fnt", "font-bitmap-v1"));
+    assets.push_back(asset("misc/readme.bin", "/archive/misc/readme.bin", "readme.bin"));
+    assets.push_back(asset("script.json", "OS.FAT", "script catalog", "script-catalog-v1"));
+    return {{"format", 1},
+            {"layout_version", 2},
+            {"game", "SLUS_990.77"},
+            {"source", {{"iso_bytes", 0}, {"elf_sha256", elf_sha256}}},
+            {"assets", assets},
+            {"deferred", Json::array()},
+            {"recipe_version", 1},
+            {"catalog", {{"format", 1}, {"programs", Json::array()}}},
+            {"resource_catalog", "TESSAVON_RESOURCE_CATALOG\t1\narchive\tpics.a\t1\n"}};
+}
+
+Json& find_asset(Json& recipe, const std::string& path) {
+    for (Json& record : recipe.at("assets")) {
+        if (record.at("path") == path) return record;
+    }
+    throw std::runtime_error("no asset " + path);
+}
+
+struct Event {
+    std::u16string text;
+    int value;
+};
+
+class PerformInstallTest : public ::testing::Test {
+protected:
+    PerformInstallTest() {
+        set_free_space_query([](const fs::path&) { return std::optional<std::uint64_t>(1ULL << 40); });
+        disc = testing_support::forge_disc(scratch / "disc.iso", game_files());
+        put_file(scratch / "runtime/program/linux/tessavon", "linux runtime placeholder\n");
+        put_file(scratch / "runtime/program/linux/launch.sh", "#!/bin/sh\nexec ./tessavon\n");
+        put_file(scratch / "runtime/program/shared/licenses/LICENSE.txt", "placeholder licence\n");
+        put_file(scratch / "runtime/program/windows/tessavon.exe", "windows runtime placeholder\n");
+        Disc reader(disc.iso, disc.elf_sha256);
+        recipe = make_recipe(base_plan(disc.elf_sha256), reader);
+        options.iso_path = disc.iso;
+        options.destination = destination;
+        options.platform = Platform::steamdeck;
+    }
+    ~PerformInstallTest() override { set_free_space_query({}); }
+
+    Bytes package_of(const Json& made) {
+        const fs::path file = scratch / ("recipe-" + std::to_string(++packages) + ".json");
+        write_file(file, to_json_text(made));
+        return build_package(file, scratch / "runtime", 1);
+    }
+
+    Json install(const Json& made, const Report& report = {}) {
+        return perform_install(options, report, package_of(made), disc.elf_sha256);
+    }
+
+    // Every status text and value of one installation; the cancel flag is raised when `stop_at` arrives.
+    struct Recorded {
+        std::vector<Event> events;
+        std::atomic<bool> cancel{false};
+        Report report(const std::u16string& stop_at = {}) {
+            return Report{[this, stop_at](const std::u16string& text, int value) {
+                              events.push_back({text, value});
+                              if (text == stop_at) cancel = true;
+                          },
+                          &cancel};
+        }
+    };
+
+    ScratchFolder scratch;
+    fs::path destination = scratch / "game";
+    testing_support::ForgedDisc disc;
+    Json recipe;
+    InstallOptions options;
+    int packages = 0;
+};
+
+TEST_F(PerformInstallTest, FreshInstallationWritesEveryFileAndBothManifests) {
+    const Json result = install(recipe);
+
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : result.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"assets", "bytes", "warnings", "destination", "platform",
+                                              "reused_assets", "converted_movies", "timings", "seconds"}));
+    std::vector<std::string> timings;
+    for (const auto& [key, value] : result.at("timings").items()) {
+        timings.push_back(key);
+        EXPECT_TRUE(value.is_number_float()) << key;
+    }
+    EXPECT_EQ(timings, (std::vector<std::string>{"validation_seconds", "resources_seconds", "movies_seconds",
+                                                 "verification_seconds", "publication_seconds", "cleanup_seconds"}));
+    EXPECT_EQ(result.at("assets"), recipe.at("assets").size());
+    EXPECT_EQ(result.at("warnings"), Json::array());
+    EXPECT_EQ(result.at("destination"), path_to_utf8(destination));
+    EXPECT_EQ(result.at("platform"), "steamdeck");
+    EXPECT_EQ(result.at("reused_assets"), 0);
+    EXPECT_EQ(result.at("converted_movies"), 0);
+
+    std::uint64_t bytes = 0;
+    for (const Json& record : recipe.at("assets")) {
+        const fs::path file = destination / "data" / record.at("path").get<std::string>();
+        ASSERT_TRUE(fs::is_regular_file(file)) << file;
+        EXPECT_EQ(sha256_hex(read_file(file)), record.at("sha256")) << file;
+        bytes += record.at("bytes").get<std::uint64_t>();
+    }
+    EXPECT_EQ(result.at("bytes"), bytes);
+    EXPECT_EQ(file_text(destination / "data/resources.tsv"), recipe.at("resource_catalog"));
+    EXPECT_EQ(file_text(destination / "tessavon"), "linux runtime placeholder\n");
+    EXPECT_EQ(file_text(destination / "licenses/LICENSE.txt"), "placeholder licence\n");
+    EXPECT_FALSE(fs::exists(destination / "tessavon.exe"));
+    EXPECT_FALSE(fs::exists(destination / ".tessavon-setup.lock"));
+
+    const Json manifest = read_json_file(destination / "data/manifest.json");
+    ASSERT_EQ(manifest.at("assets").size(), recipe.at("assets").size());
+    EXPECT_FALSE(manifest.at("assets").at(0).contains("width"));
+    const Json metadata = read_json_file(destination / "installation.json");
+    EXPECT_EQ(metadata.at("platform"), "steamdeck");
+    EXPECT_EQ(metadata.at("files").size(), 3u);
+    EXPECT_EQ(metadata.at("shortcuts"), Json::array());
+    EXPECT_EQ(verify_installation(destination / "data", Report{}).at("assets"), recipe.at("assets").size());
+}
+
+TEST_F(PerformInstallTest, SecondInstallationReusesEverythingFromADiscWhoseArchivesAreGone) {
+    install(recipe);
+    // Same boot executable, but every game file's bytes replaced: any archive read would change an output.
+    std::map<std::string, Bytes> blank;
+    for (const auto& [path, bytes] : game_files()) blank[path] = Bytes(bytes.size(), 0);
+    options.iso_path = testing_support::forge_disc(scratch / "blank.iso", blank).iso;
+
+    const fs::path links = scratch / "links";
+    std::map<fs::path, fs::file_time_type> times;
+    for (const auto& entry : fs::recursive_directory_iterator(destination)) {
+        if (!entry.is_regular_file()) continue;
+        const fs::path relative = fs::relative(entry.path(), destination);
+        fs::create_directories((links / relative).parent_path());
+        fs::create_hard_link(entry.path(), links / relative);
+        times[relative] = fs::last_write_time(entry.path());
+    }
+
+    const Json result = install(recipe);
+    EXPECT_EQ(result.at("reused_assets"), recipe.at("assets").size());
+    EXPECT_EQ(result.at("assets"), recipe.at("assets").size());
+    for (const auto& [relative, time] : times) {
+        const bool manifest = relative == "installation.json" || relative == fs::path("data/manifest.json");
+        // a rewritten file is a new file: the old link no longer names it
+        EXPECT_EQ(fs::equivalent(destination / relative, links / relative), !manifest) << relative;
+        if (!manifest) {
+            EXPECT_EQ(fs::last_write_time(destination / relative), time) << relative;
+        }
+        EXPECT_EQ(file_text(destination / relative), file_text(links / relative)) << relative;
+    }
+}
+
+TEST_F(PerformInstallTest, UserEditedDataFileStopsTheInstallationAndChangesNothing) {
+    install(recipe);
+    put_file(destination / "data/font/font.tsv", "my own edit\n");
+    Json newer = recipe;
+    // Let the newer recipe want to write that file, so the edit is in the way.
+    find_asset(newer, "font/font.tsv")["sha256"] = std::string(64, '0');
+    const auto before = snapshot_tree(destination);
+    for (const Json* made : {&recipe, &newer}) {
+        const Bytes package = package_of(*made);
+        EXPECT_EQ(thrown_message<SetupError>([&] { perform_install(options, Report{}, package, disc.elf_sha256); }),
+                  made == &recipe ? "A modified or unowned data file would be overwritten: font/font.tsv"
+                                  : "Native converter output differs from reference: font/font.tsv");
+        EXPECT_EQ(snapshot_tree(destination), before);
+    }
+}
+
+TEST_F(PerformInstallTest, AssetsDroppedFromANewerRecipeAreDeletedUnlessEdited) {
+    install(recipe);
+    put_file(destination / "data/misc/readme.bin", "edited by the user");
+    Json newer = recipe;
+    Json kept = Json::array();
+    for (const Json& record : newer.at("assets")) {
+        if (record.at("path") != "misc/readme.bin" && record.at("path") != "text/note.txt") kept.push_back(record);
+    }
+    newer["assets"] = kept;
+    const Json result = install(newer);
+    EXPECT_EQ(result.at("assets"), kept.size());
+    EXPECT_FALSE(fs::exists(destination / "data/text/note.txt"));
+    EXPECT_EQ(file_text(destination / "data/misc/readme.bin"), "edited by the user");
+    for (const auto& entry : fs::recursive_directory_iterator(destination)) {
+        EXPECT_EQ(entry.path().filename().string().find(".tessavon-backup-"), std::string::npos) << entry.path();
+    }
+}
+
+TEST_F(PerformInstallTest, ProgressArrivesInOrderWithTheGroupsInByteOrder) {
+    Recorded recorded;
+    install(recipe, recorded.report());
+    std::vector<std::u16string> texts;
+    std::vector<int> values;
+    for (const Event& event : recorded.events) {
+        texts.push_back(event.text);
+        values.push_back(event.value);
+    }
+    EXPECT_EQ(texts, (std::vector<std::u16string>{
+                         u"Validate the original Tessavon disc", u"Prepare the installation folder",
+                         u"Install game resources: /archive/font.a", u"Install game resources: /archive/misc/readme.bin",
+                         u"Install game resources: /archive/pics.a", u"Install game resources: /archive/sound/se.a",
+                         u"Install game resources: OS.FAT", u"Install game resources: SLUS_990.77",
+                         u"Verify the installed game data", u"Prepare the native Steam Deck runtime",
+                         u"Finish the verified installation", u"Finishing installation...",
+                         u"Portable Steam Deck folder is ready"}));
+    // 12 assets: font 2, readme 1, pics 3, sound 3, catalogs 2, speech 1 installed before each next group
+    EXPECT_EQ(values, (std::vector<int>{1, 3, 5, 16, 22, 40, 57, 69, 85, 94, 97, 99, 100}));
+}
+
+TEST_F(PerformInstallTest, CancellingAtEveryPollPointLeavesTheFolderAsItWas) {
+    // An earlier installation whose note differs, so the new one replaces and adds files.
+    Json earlier = recipe;
+    Json& note = find_asset(earlier, "text/note.txt");
+    note["member"] = "other.txt";
+    note["bytes"] = 12;
+    note["sha256"] = sha256_hex(as_bytes("second note\n"));
+    Json drop = Json::array();
+    for (const Json& record : earlier.at("assets")) {
+        if (record.at("path") != "font/font.tsv") drop.push_back(record);
+    }
+    earlier["assets"] = drop;
+    install(earlier);
+    put_file(destination / "user-notes.txt", "not setup's\n");
+    const auto before = snapshot_tree(destination);
+
+    Recorded reference;
+    install(earlier, reference.report());
+    ASSERT_EQ(snapshot_tree(destination).size(), before.size());
+    const Bytes package = package_of(recipe);
+    for (const Event& point : reference.events) {
+        if (point.text == u"Finish the verified installation") break;
+        Recorded cancelled;
+        EXPECT_THROW(perform_install(options, cancelled.report(point.text), package, disc.elf_sha256), Cancelled)
+            << utf16_to_utf8(point.text);
+        EXPECT_EQ(snapshot_tree(destination), before) << utf16_to_utf8(point.text);
+    }
+}
+
+TEST_F(PerformInstallTest, CancellingIntoAnEmptyFolderLeavesItEmpty) {
+    Recorded cancelled;
+    EXPECT_THROW(install(recipe, cancelled.report(u"Install game resources: /archive/sound/se.a")), Cancelled);
+    EXPECT_TRUE(fs::is_directory(destination));
+    EXPECT_TRUE(fs::is_empty(destination));
+}
+
+TEST_F(PerformInstallTest, CancellingAfterTheFinishReportHasNoEffect) {
+    for (const char16_t* text : {u"Finish the verified installation", u"Finishing installation..."}) {
+        Recorded late;
+        const Json result = install(recipe, late.report(text));
+        EXPECT_TRUE(late.cancel);
+        EXPECT_EQ(late.events.back().value, 100);
+        EXPECT_EQ(result.at("assets"), recipe.at("assets").size());
+        EXPECT_TRUE(fs::exists(destination / "installation.json"));
+        EXPECT_EQ(verify_installation(destination / "data", Report{}).at("assets"), recipe.at("assets").size());
+    }
+}
+
+TEST_F(PerformInstallTest, ConverterOutputThatDiffersFromTheRecipeRollsBack) {
+    install(recipe);
+    const auto before = snapshot_tree(destination);
+    // The last asset handled, so everything before it was written and must be undone.
+    Json wrong = recipe;
+    find_asset(wrong, "speech.bin")["sha256"] = std::string(64, 'a');
+    find_asset(wrong, "text/note.txt")["member"] = "other.txt";
+    find_asset(wrong, "text/note.txt")["bytes"] = 12;
+    find_asset(wrong, "text/note.txt")["sha256"] = sha256_hex(as_bytes("second note\n"));
+    EXPECT_EQ(thrown_message<SetupError>([&] { install(wrong); }),
+              "Native converter output differs from reference: speech.bin");
+    EXPECT_EQ(snapshot_tree(destination), before);
+
+    fs::remove_all(destination);
+    Json size_only = recipe;
+    find_asset(size_only, "sound/se/samples/001.wav")["bytes"] = 1;
+    EXPECT_EQ(thrown_message<SetupError>([&] { install(size_only); }),
+              "Native converter output differs from reference: sound/se/samples/001.wav");
+    EXPECT_TRUE(fs::is_empty(destination));
+}
+
+TEST_F(PerformInstallTest, RollbackThatCannotRemoveAFileRequiresRecovery) {
+    // While verification runs, a written data file turns into a folder that rollback cannot delete.
+    Report report{[&](const std::u16string& text, int) {
+                      if (text != u"Verify the installed game data") return;
+                      fs::remove(destination / "data/text/note.txt");
+                      put_file(destination / "data/text/note.txt/inside", "x");
+                  },
+                  nullptr};
+    const std::string message = thrown_message<RecoveryRequired>([&] { install(recipe, report); });
+    EXPECT_TRUE(message.starts_with("Setup could not finish restoring the previous installation. Recovery files have "
+                                    "been preserved beside their original files. "))
+        << message;
+    EXPECT_NE(message.find("note.txt"), std::string::npos) << message;
+    EXPECT_FALSE(fs::exists(destination / ".tessavon-setup.lock"));
+}
+
+TEST_F(PerformInstallTest, TooLittleFreeSpaceStopsBeforeAnythingChanges) {
+    install(recipe);
+    const auto before = snapshot_tree(destination);
+    for (std::optional<std::uint64_t> space : {std::optional<std::uint64_t>(required_free_bytes - 1),
+                                               std::optional<std::uint64_t>()}) {
+        set_free_space_query([space](const fs::path&) { return space; });
+        EXPECT_EQ(thrown_message<SetupError>([&] { install(recipe); }), "Setup requires at least 6 GiB of free space");
+        EXPECT_EQ(snapshot_tree(destination), before);
+    }
+    set_free_space_query([](const fs::path&) { return std::optional<std::uint64_t>(required_free_bytes); });
+    EXPECT_EQ(install(recipe).at("reused_assets"), recipe.at("assets").size());
+}
+
+TEST_F(PerformInstallTest, MovieAssetsFailClearlyWhileNoMovieHandlingIsBuiltIn) {
+    Json movie = recipe;
+    Json clip = asset("media/movies/op.mp4", "/archive/misc/readme.bin", "readme.bin", "movie-mp4-v1");
+    clip["bytes"] = 1;
+    clip["sha256"] = std::string(64, '0');
+    clip["source_sha256"] = std::string(64, '0');
+    movie.at("assets").push_back(clip);
+    const std::string message = thrown_message<SetupError>([&] { install(movie); });
+    EXPECT_NE(message.find("media/movies/op.mp4"), std::string::npos) << message;
+    EXPECT_TRUE(fs::is_empty(destination));
+}
+
+TEST_F(PerformInstallTest, UnsupportedRecipeVersionFailsBeforeTheLock) {
+    Json newer = recipe;
+    newer["recipe_version"] = 2;
+    const fs::path recipe_file = scratch / "bad-recipe.json";
+    write_file(recipe_file, to_json_text(newer));
+    // The builder checks versions too, so pack this one member by member.
+    const Bytes package = write_package({{"recipe.json", recipe_file},
+                                         {"program/linux/tessavon", scratch / "runtime/program/linux/tessavon"}});
+    EXPECT_EQ(thrown_message<SetupError>([&] { perform_install(options, Report{}, package, disc.elf_sha256); }),
+              "Unsupported native installation plan");
+    EXPECT_FALSE(fs::exists(destination));
+}
+
+}  // namespace
+}  // namespace tessavon::setup
