@@ -73,10 +73,11 @@ bool is_reparse_point(const std::filesystem::path& path) {
 }
 
 void refuse_links_in_tree(const std::filesystem::path& folder) {
-    if (!std::filesystem::exists(std::filesystem::symlink_status(folder))) {
-        // exists() on a symlink status: a dangling link still counts as present and is refused below
-        return;
-    }
+    // The link's own status: a dangling link still counts as present and is refused below.
+    std::error_code error;
+    auto status = std::filesystem::symlink_status(folder, error);
+    if (status.type() == std::filesystem::file_type::not_found) return;
+    if (error) throw std::filesystem::filesystem_error("exists", folder, error);
     require(!is_reparse_point(folder), "Installation contains a symbolic link or junction");
     for (auto it = std::filesystem::recursive_directory_iterator(folder);
          it != std::filesystem::recursive_directory_iterator(); ++it) {

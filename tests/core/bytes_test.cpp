@@ -15,6 +15,9 @@ TEST(BoundedReaders, ReadLittleEndianValuesInsideTheView) {
     EXPECT_EQ(read_u64le(bytes, 0), 0x0807060504030201ull);
     EXPECT_EQ(read_u32le(bytes, bytes.size() - 4), 0x08070605u);
     EXPECT_EQ(subview(bytes, 8, 0).size(), 0u);
+    EXPECT_EQ(read_u8(bytes, 7), 0x08);
+    EXPECT_EQ(read_f32le(Bytes{0x00, 0x00, 0x80, 0x3F}, 0), 1.0f);
+    EXPECT_EQ(read_f32le(Bytes{0xAA, 0x00, 0x00, 0x20, 0xC1}, 1), -10.0f);
 }
 
 TEST(BoundedReaders, FailPastTheEnd) {
@@ -40,6 +43,8 @@ TEST(BoundedReaders, FixedStringStopsAtTheFirstNul) {
     EXPECT_EQ(fixed_string(bytes, 2, 16), "");
     EXPECT_EQ(fixed_string(bytes, 3, 15), "cdefghijklmnopq");
     EXPECT_EQ(fixed_string(bytes, 0, 0), "");
+    Bytes sixteen(16, 'x');
+    EXPECT_EQ(fixed_string(sixteen, 0, 16), std::string(16, 'x'));
 }
 
 TEST(ByteWriters, AppendLeastSignificantByteFirst) {

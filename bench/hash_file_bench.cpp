@@ -1,0 +1,141 @@
+// Throughput of hash_file on a 1 GiB file against `openssl dgst -sha256` and `sha256sum` on the same file.
+//
+//   hash_file_bench [--file <path>] [--runs N]
+//
+// The file is written first (random bytes) and read once before timing, so every contender reads from
+// the page cache; each is run N times (default 3) and its best time counts. The goal is at least 0.9 of
+// openssl's throughput.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/error.h"
+#include "core/sha256.h"
+#include "platform/process.h"
+
+namespace {
+
+using namespace tessavon::setup;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint64_t file_bytes = 1ULL << 30;
+
+void write_random_file(const fs::path& path) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::vector<std::uint64_t> block((1 << 20) / sizeof(std::uint64_t));
+    std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+    for (std::uint64_t written = 0; written < file_bytes; written += block.size() * sizeof(std::uint64_t)) {
+        for (auto& word : block) {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            word = state;
+        }
+        out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size() * 8));
+    }
+    require(out.good(), "Cannot write the benchmark file " + path.string());
+}
+
+// A program found on PATH, or empty.
+fs::path find_program(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path ? path : "/usr/bin:/bin");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        fs::path candidate = fs::path(folder) / name;
+        if (!folder.empty() && fs::exists(candidate)) return candidate;
+    }
+    return {};
+}
+
+// Runs a command to its end and returns what it printed.
+std::string run_command(const fs::path& program, const std::vector<std::string>& arguments) {
+    platform::ChildProcess child(program, arguments, fs::current_path());
+    std::string output;
+    while (!child.wait_for_exit(std::chrono::milliseconds(20))) child.collect_output(output, 4096);
+    child.collect_output(output, 4096);
+    require(child.exit_code() == 0, program.string() + " failed: " + output);
+    return output;
+}
+
+struct Contender {
+    Contender(std::string name, std::function<std::string()> digest)
+        : name(std::move(name)), digest(std::move(digest)) {}
+    std::string name;
+    std::function<std::string()> digest;  // runs once, returns the digest text
+    double best_seconds = 1e9;
+    std::string result;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    fs::path file = fs::temp_directory_path() / "tessavon-hash-file-bench.bin";
+    int runs = 3;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string option = argv[i];
+        if (option == "--file") file = argv[i + 1];
+        if (option == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
+    }
+    try {
+        std::cout << "Writing " << file_bytes << " bytes to " << file << "\n";
+        write_random_file(file);
+        hash_file(file);  // into the page cache
+
+        std::vector<Contender> contenders;
+        contenders.emplace_back("hash_file", [&] { return hash_file(file); });
+        if (fs::path openssl = find_program("openssl"); !openssl.empty()) {
+            contenders.emplace_back("openssl dgst -sha256", [=] {
+                std::string out = run_command(openssl, {"openssl", "dgst", "-sha256", file});
+                return out.substr(out.rfind("= ") + 2, 64);
+            });
+        }
+        if (fs::path sha256sum = find_program("sha256sum"); !sha256sum.empty()) {
+            contenders.emplace_back("sha256sum", [=] {
+                return run_command(sha256sum, {"sha256sum", file}).substr(0, 64);
+            });
+        }
+        for (int run = 0; run < runs; ++run) {
+            for (Contender& contender : contenders) {
+                auto start = Clock::now();
+                contender.result = contender.digest();
+                double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+                contender.best_seconds = std::min(contender.best_seconds, seconds);
+            }
+        }
+        fs::remove(file);
+
+        const Contender& ours = contenders.front();
+        std::printf("%-22s %10s %12s  %s\n", "contender", "seconds", "MiB/s", "hash_file / contender");
+        for (const Contender& contender : contenders) {
+            double ratio = contender.best_seconds / ours.best_seconds;
+            std::printf("%-22s %10.3f %12.1f  %.3f%s\n", contender.name.c_str(), contender.best_seconds,
+                        file_bytes / 1048576.0 / contender.best_seconds, ratio,
+                        contender.result == ours.result ? "" : "  (DIGEST DIFFERS)");
+        }
+        if (contenders.size() > 1 && contenders[1].name.starts_with("openssl")) {
+            double ratio = contenders[1].best_seconds / ours.best_seconds;
+            std::printf("goal: hash_file at least 0.9 of openssl's throughput: %s (%.3f)\n",
+                        ratio >= 0.9 ? "met" : "MISSED", ratio);
+        }
+        for (const Contender& contender : contenders) {
+            if (contender.result != ours.result) return 1;
+        }
+        return 0;
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << "\n";
+        fs::remove(file);
+        return 1;
+    }
+}
