@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -102,6 +103,31 @@ Json& find_asset(Json& recipe, const std::string& path) {
     }
     throw std::runtime_error("no asset " + path);
 }
+
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value != nullptr) {
+            ::setenv(name, value, 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    ~ScopedVariable() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
 
 struct Event {
     std::u16string text;
@@ -408,6 +434,54 @@ TEST_F(PerformInstallTest, UnsupportedRecipeVersionFailsBeforeTheLock) {
     EXPECT_EQ(thrown_message<SetupError>([&] { perform_install(options, Report{}, package, disc.elf_sha256); }),
               "Unsupported native installation plan");
     EXPECT_FALSE(fs::exists(destination));
+}
+
+TEST_F(PerformInstallTest, LinksInTheMovieCacheAreRefusedBeforeAnythingChanges) {
+    fs::create_directories(scratch / "cache/media/movies");
+    fs::create_symlink(scratch / "disc.iso", scratch / "cache/media/movies/op.mp4");
+    options.cache_data = scratch / "cache";
+    EXPECT_EQ(thrown_message<SetupError>([&] { install(recipe); }), "Installation contains a symbolic link or junction");
+    EXPECT_TRUE(fs::is_empty(destination));
+}
+
+TEST_F(PerformInstallTest, WindowsInstallationRecordsItsShortcutsOrWarnsWhenOneFails) {
+    ScratchFolder home;
+    ScopedVariable home_variable("HOME", home.path().c_str());
+    ScopedVariable data("XDG_DATA_HOME", nullptr);
+    ScopedVariable desktop("XDG_DESKTOP_DIR", nullptr);
+    ScopedVariable config("XDG_CONFIG_HOME", nullptr);
+    options.platform = Platform::windows;
+    options.desktop_shortcut = true;
+
+    const Json result = install(recipe);
+    EXPECT_EQ(result.at("platform"), "windows");
+    EXPECT_EQ(result.at("warnings"), Json::array());
+    EXPECT_TRUE(fs::is_regular_file(destination / "tessavon.exe"));
+    EXPECT_FALSE(fs::exists(destination / "tessavon"));
+    const Json shortcuts = read_json_file(destination / "installation.json").at("shortcuts");
+    ASSERT_EQ(shortcuts.size(), 2u);
+    EXPECT_TRUE(fs::is_regular_file(shortcuts.at(0).get<std::string>()));
+
+    // The desktop is a file now, so its entry cannot be written: the installation still succeeds.
+    fs::remove_all(home / "Desktop");
+    put_file(home / "Desktop", "not a folder");
+    const Json warned = install(recipe);
+    ASSERT_EQ(warned.at("warnings").size(), 1u);
+    EXPECT_TRUE(warned.at("warnings").at(0).get<std::string>().starts_with(
+        "Installed successfully, but a shortcut could not be created: "))
+        << warned.at("warnings");
+    EXPECT_FALSE(read_json_file(destination / "installation.json").contains("shortcuts"));
+    EXPECT_EQ(warned.at("reused_assets"), recipe.at("assets").size());
+}
+
+TEST_F(PerformInstallTest, CommandLineReportGivesTheSameResultKeys) {
+    Recorded wizard;
+    const Json with_callback = install(recipe, wizard.report());
+    const Json without = install(recipe);
+    std::vector<std::string> a, b;
+    for (const auto& [key, value] : with_callback.items()) a.push_back(key);
+    for (const auto& [key, value] : without.items()) b.push_back(key);
+    EXPECT_EQ(a, b);
 }
 
 }  // namespace
