@@ -11,6 +11,7 @@
 #include "install/perform_install.h"
 #include "install/verification.h"
 #include "movie/movie_worker.h"
+#include "package/setup_package.h"
 #include "platform/process.h"
 
 namespace tessavon::setup {
@@ -142,6 +143,41 @@ TEST_F(SetupMainTest, TheWorkerModeWritesItsFailureToStandardErrorAndNoReport) {
     SetupRun converted = run({"--convert-movie", iso.string(), folder_.string(), "OPENING", "/archive/m.a", "m.sd3"});
     EXPECT_EQ(converted.exit_code, 1u);
     EXPECT_EQ(converted.output, expected + "\n");
+}
+
+// The build's demo pipeline outputs, which the executable was built from.
+const fs::path demo_folder = fs::path(TESSAVON_BINARY_DIR) / "demo";
+
+TEST_F(SetupMainTest, ValidatingTheDemoDiscReportsItsIdentityInOrder) {
+    fs::path iso = demo_folder / "Tessavon.iso";
+    std::string digest(as_text(read_file(demo_folder / "elf_sha256.txt")));
+    Disc disc(iso, digest);
+    SetupRun result = run({"--validate-iso", "--iso", iso.string(), "--report", report_.string()});
+    EXPECT_EQ(result.exit_code, 0u);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(report_text(), "{\n  \"iso_bytes\": " + std::to_string(fs::file_size(iso)) + ",\n  \"elf_sha256\": \"" +
+                                 digest + "\",\n  \"game\": \"SLUS_990.77\",\n  \"archive_files\": " +
+                                 std::to_string(disc.archive_files().size()) + ",\n  \"success\": true\n}\n");
+    EXPECT_GT(disc.archive_files().size(), 0u);
+}
+
+TEST_F(SetupMainTest, ThePackageCheckVerifiesTheEmbeddedPackage) {
+    SetupPackage package(read_file(demo_folder / "package.bin"));
+    Json recipe = read_json_file(demo_folder / "recipe.json");
+    SetupRun result = run({"--check-package", "--report", report_.string()});
+    EXPECT_EQ(result.exit_code, 0u);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(report_text(), "{\n  \"files\": " + std::to_string(package.members().size()) +
+                                 ",\n  \"assets\": " + std::to_string(recipe.at("assets").size()) +
+                                 ",\n  \"native\": true,\n  \"platforms\": [\n    \"windows\",\n    \"steamdeck\"\n  "
+                                 "],\n  \"success\": true\n}\n");
+}
+
+TEST_F(SetupMainTest, ASuccessfulRunWithoutReportPathWritesNothing) {
+    SetupRun result = run({"--validate-iso", "--iso", (demo_folder / "Tessavon.iso").string()});
+    EXPECT_EQ(result.exit_code, 0u);
+    EXPECT_EQ(result.output, "");
+    EXPECT_TRUE(fs::is_empty(folder_));
 }
 
 TEST_F(SetupMainTest, DiscValidationOutranksInstallAndEndsWithTheDiscsOwnMessage) {
