@@ -1,8 +1,12 @@
 // The installation transaction: every replaced file is moved aside first, so the folder can be put back.
 #include "install/transaction.h"
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
 #include <system_error>
-#include <unordered_set>
+#include <thread>
 
 #include "core/error.h"
 #include "core/files.h"
@@ -30,6 +34,36 @@ std::string path_text(const fs::path& path) {
 }
 
 std::uint32_t permission_bits(fs::perms perms) { return static_cast<std::uint32_t>(perms & fs::perms::mask); }
+
+// Flushes on several threads: each flush waits for the device, and the file system batches waits that overlap.
+// The failure of the lowest index is the one reported.
+void flush_in_parallel(const std::vector<fs::path>& paths, void (*flush)(const fs::path&)) {
+    static constexpr std::size_t max_threads = 8;
+    std::atomic<std::size_t> next{0};
+    std::mutex failure_mutex;
+    std::size_t failed_at = paths.size();
+    std::exception_ptr failure;
+    auto work = [&] {
+        for (std::size_t index = next++; index < paths.size(); index = next++) {
+            try {
+                flush(paths[index]);
+            } catch (...) {
+                std::lock_guard lock(failure_mutex);
+                if (index < failed_at) {
+                    failed_at = index;
+                    failure = std::current_exception();
+                }
+            }
+        }
+    };
+    std::size_t threads = std::min({max_threads, paths.size(), std::size_t{std::max(1u, std::thread::hardware_concurrency())}});
+    {
+        std::vector<std::jthread> workers;
+        for (std::size_t i = 1; i < threads; ++i) workers.emplace_back(work);
+        work();
+    }
+    if (failure) std::rethrow_exception(failure);
+}
 
 }  // namespace
 
@@ -105,22 +139,25 @@ void InstallTransaction::install_text(const fs::path& target, std::string_view t
 void InstallTransaction::make_durable() const {
     // Every file that now stands at a target, and every folder whose entries changed, reaches the disk before
     // any backup is deleted; otherwise a power loss could leave neither the new nor the previous file.
-    std::unordered_set<std::string> folders;
+    std::vector<fs::path> files;
+    std::set<fs::path> folders;
     for (const TransactionEntry& entry : entries_) {
         if (!entry.armed) continue;
         std::error_code error;
-        if (fs::is_regular_file(fs::symlink_status(entry.target, error))) platform::flush_file(entry.target);
-        folders.insert(entry.target.parent_path().string());
+        if (fs::is_regular_file(fs::symlink_status(entry.target, error))) files.push_back(entry.target);
+        folders.insert(entry.target.parent_path());
     }
     for (const fs::path& folder : created_directories_) {
-        std::error_code error;
-        if (fs::is_directory(fs::symlink_status(folder, error))) folders.insert(folder.string());
-        if (folder.has_parent_path()) folders.insert(folder.parent_path().string());
+        folders.insert(folder);
+        if (folder.has_parent_path()) folders.insert(folder.parent_path());
     }
-    for (const std::string& folder : folders) {
+    flush_in_parallel(files, platform::flush_file);
+    std::vector<fs::path> existing_folders;
+    for (const fs::path& folder : folders) {
         std::error_code error;
-        if (fs::is_directory(fs::symlink_status(folder, error))) platform::flush_folder(folder);
+        if (fs::is_directory(fs::symlink_status(folder, error))) existing_folders.push_back(folder);
     }
+    flush_in_parallel(existing_folders, platform::flush_folder);
 }
 
 std::string InstallTransaction::commit() {
