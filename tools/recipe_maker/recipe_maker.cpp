@@ -24,18 +24,19 @@ struct Measured {
 
 Measured measure(ByteView content) { return {content.size(), sha256_hex(content)}; }
 
-// A copy of the asset with "bytes" and "sha256" right after "member"; any earlier values are replaced.
+// A copy of the asset with "bytes" and "sha256" right after "member" (after "archive" for a recipe-made asset
+// without one); any earlier values are replaced.
 Json with_measure(const Json& asset, const Measured& measured) {
+    const char* after = asset.contains("member") ? "member" : "archive";
     Json result = Json::object();
     for (const auto& [key, value] : asset.items()) {
         if (key == "bytes" || key == "sha256") continue;
         result[key] = value;
-        if (key == "member") {
+        if (key == after) {
             result["bytes"] = measured.bytes;
             result["sha256"] = measured.sha256;
         }
     }
-    require(result.contains("bytes"), "Asset has no member: " + asset.at("path").get<std::string>());
     return result;
 }
 
