@@ -55,11 +55,12 @@ YuvPicture make_scene_picture(const PictureScene& scene, std::uint32_t index) {
             picture.y[static_cast<std::size_t>(y * w + x)] = clamp_byte(luma);
         }
     }
+    // Gentle colour: strong chroma edges would ring into the bands after 4:2:0 encoding.
     for (std::int32_t y = top / 2; y < bottom / 2; ++y) {
         for (std::int32_t x = 0; x < w / 2; ++x) {
             std::size_t i = static_cast<std::size_t>(y * (w / 2) + x);
-            picture.u[i] = clamp_byte(128 + (x * 80) / std::max(1, w / 2) - 40 + static_cast<std::int32_t>(index % 7));
-            picture.v[i] = clamp_byte(128 - ((y - top / 2) * 60) / std::max(1, (bottom - top) / 2) + 30);
+            picture.u[i] = clamp_byte(116 + (x * 24) / std::max(1, w / 2) + static_cast<std::int32_t>(index % 3));
+            picture.v[i] = clamp_byte(138 - ((y - top / 2) * 20) / std::max(1, (bottom - top) / 2));
         }
     }
     return picture;
