@@ -158,7 +158,7 @@ TEST(Music, RunningStatusCarriesOverMetaEvents) {
     std::vector<MusicEvent> events = {forge::music_loop_start(0, 0), forge::music_tempo(60, 0),
                                       forge::music_tempo(30, 1), forge::music_loop_end(0, 1), forge::music_end()};
     Bytes sequence = forge::write_music_sequence(sequence_spec(events));
-    ASSERT_EQ(sequence[272 + 4 + 4], 0x51);  // no status byte before the second tempo event
+    ASSERT_EQ(sequence[272 + 4 + 5], 0x51);  // no status byte before the second tempo event
     std::string text = text_of(convert_music(sequence, bank.header, bank.body, 1));
     EXPECT_NE(text.find("loop\t200\t42\n"), std::string::npos);  // 480 ticks per beat at 30: 200 frames per tick
 }
