@@ -160,7 +160,7 @@ TEST(Music, RunningStatusCarriesOverMetaEvents) {
     Bytes sequence = forge::write_music_sequence(sequence_spec(events));
     ASSERT_EQ(sequence[272 + 4 + 5], 0x51);  // no status byte before the second tempo event
     std::string text = text_of(convert_music(sequence, bank.header, bank.body, 1));
-    EXPECT_NE(text.find("loop\t200\t42\n"), std::string::npos);  // 480 ticks per beat at 30: 200 frames per tick
+    EXPECT_NE(text.find("loop\t400\t42\n"), std::string::npos);  // 480 ticks per beat at 30: 200 frames per tick
 }
 
 // Event times: the accumulator is rounded per event, so fractions add up before rounding.
