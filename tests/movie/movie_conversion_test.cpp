@@ -264,5 +264,15 @@ TEST_F(MovieConversion, ReadsTheMovieFromTheDiscAsAFileOrAnArchiveMember) {
               "Unsupported SD3 movie");
 }
 
+TEST(MovieDescriptor, NumbersFollowTheSignatureLine) {
+    MovieSummary stereo{{3, 640, 448, 30, 48000, 2}, 3, 2, 1792};
+    EXPECT_EQ(movie_descriptor_text(stereo), "tessavon-movie-5\n640 448 30 3 2 48000 2 1792 1024\n");
+    // A stereo header without sound data still names the sound it declares.
+    MovieSummary declared{{1, 32, 16, 30, 48000, 2}, 1, 1, 0};
+    EXPECT_EQ(movie_descriptor_text(declared), "tessavon-movie-5\n32 16 30 1 1 48000 2 0 1024\n");
+    MovieSummary silent{{4, 32, 16, 30, 0, 0}, 4, 4, 0};
+    EXPECT_EQ(movie_descriptor_text(silent), "tessavon-movie-5\n32 16 30 4 4 0 0 0 0\n");
+}
+
 }  // namespace
 }  // namespace tessavon::setup
