@@ -137,12 +137,12 @@ protected:
         font = forge::make_game_font(forge::patterned_game_font(40, 3));
         indices = forge::patterned_indices(4, 2, 5);
         palette = forge::patterned_palette(6);
-        archive = forge::make_game_archive({{"se.hd", sound.header, {}, {}},
-                                            {"se.bd", sound.body, {}, {}},
-                                            {"font.fnt", font, {}, {}},
-                                            {"map.idx", indices, {}, {}},
-                                            {"map.pal", palette, {}, {}},
-                                            {"note.txt", Bytes{'h', 'i'}, {}, {}}});
+        archive = forge::make_game_archive({{"se.hd", sound.header},
+                                            {"se.bd", sound.body},
+                                            {"font.fnt", font},
+                                            {"map.idx", indices},
+                                            {"map.pal", palette},
+                                            {"note.txt", Bytes{'h', 'i'}}});
         standalone = Bytes(3000, 0x5A);
         forged = testing_support::forge_disc(scratch / "t.iso",
                                              {{"/archive/data.a", archive}, {"/archive/movie/op.pss", standalone}});
