@@ -57,24 +57,29 @@ Bytes make_atlas_bmp(ByteView source) {
     auto palettes = read_palettes(source);
     Bytes out = begin_rgba_bmp(atlas_width, atlas_height, "Invalid RGBA texture extent");
     // One texture byte is two pixels, the even one in the low 4 bits: white with the sheet's alpha.
+    // Each pair is kept as one 64-bit word holding the eight bytes in memory order.
     std::array<std::array<std::uint64_t, 256>, 2> byte_pixels;
     for (int sheet = 0; sheet < 2; ++sheet) {
         for (unsigned b = 0; b < 256; ++b) {
-            std::uint64_t low = 0x00FFFFFFu | (std::uint64_t{palettes[sheet][b & 15]} << 24);
-            std::uint64_t high = 0x00FFFFFFu | (std::uint64_t{palettes[sheet][b >> 4]} << 24);
-            byte_pixels[sheet][b] = low | (high << 32);
+            const std::uint8_t pair[8] = {255, 255, 255, palettes[sheet][b & 15], 255, 255, 255, palettes[sheet][b >> 4]};
+            std::memcpy(&byte_pixels[sheet][b], pair, 8);
         }
     }
-    std::array<std::uint8_t, atlas_width * 4> row_pixels;
     for (std::uint32_t y = atlas_height; y-- > 0;) {
         const auto& pixels = byte_pixels[y / texture_height];
         ByteView row = subview(source, texture_offset + (y % texture_height) * texture_row_bytes, texture_row_bytes);
-        std::uint64_t x = 0;
-        for (std::uint8_t b : row) {
-            std::uint64_t pair = pixels[b];
-            for (int k = 0; k < 8; ++k) row_pixels[x++] = static_cast<std::uint8_t>(pair >> (8 * k));
+        // The row is zero-filled and then overwritten while it is still in the cache.
+        std::size_t row_at = out.size();
+        out.resize(row_at + atlas_width * 4);
+        std::uint8_t* target = out.data() + row_at;
+        // Four bytes per step: independent loads and stores the processor can overlap.
+        for (auto b = row.begin(); b != row.end(); b += 4, target += 32) {
+            std::uint64_t first = pixels[b[0]], second = pixels[b[1]], third = pixels[b[2]], fourth = pixels[b[3]];
+            std::memcpy(target, &first, 8);
+            std::memcpy(target + 8, &second, 8);
+            std::memcpy(target + 16, &third, 8);
+            std::memcpy(target + 24, &fourth, 8);
         }
-        out.insert(out.end(), row_pixels.begin(), row_pixels.end());
     }
     return out;
 }
@@ -95,7 +100,7 @@ Bytes make_glyph_table(ByteView source) {
         require(x + cell_size <= atlas_width && y + cell_size <= atlas_height, "Font glyph outside atlas");
         TsvRow(text).field("glyph").field(code).field(x).field(y).end();
     }
-    return Bytes(text.begin(), text.end());
+    return to_bytes(as_bytes(text));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 namespace tessavon::setup {
 namespace {
 
-Bytes to_output(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes to_output(const std::string& text) { return to_bytes(as_bytes(text)); }
 
 bool is_control_word(std::string_view text) { return text.empty() || text == ".S" || text == "..."; }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "convert/bmp_writer.h"
@@ -37,16 +38,28 @@ void append_rgb16_row(Bytes& out, ByteView row) {
     }
 }
 
+std::uint32_t bgra_from_rgba(std::uint32_t rgba) {
+    return (rgba & 0xFF00FF00u) | ((rgba >> 16) & 0xFFu) | ((rgba & 0xFFu) << 16);
+}
+
+// The row is copied as it is and red and blue are then exchanged in place, eight pixels at a
+// time so the compiler turns the fixed-size inner loop into vector code.
 void append_rgba_row(Bytes& out, ByteView row) {
-    std::array<std::uint8_t, chunk_pixels * 4> buffer;
-    for (std::uint64_t start = 0; start < row.size(); start += chunk_pixels * 4) {
-        ByteView chunk = subview(row, start, std::min(chunk_pixels * 4, row.size() - start));
-        for (std::uint64_t q = 0; q < chunk.size(); q += 4) {
-            std::uint32_t rgba = read_u32le(chunk, q);
-            std::uint32_t bgra = (rgba & 0xFF00FF00u) | ((rgba >> 16) & 0xFFu) | ((rgba & 0xFFu) << 16);
-            std::memcpy(buffer.data() + q, &bgra, 4);
+    std::size_t start = out.size();
+    out.insert(out.end(), row.begin(), row.end());
+    std::uint8_t* pixels = out.data() + start;
+    std::size_t count = row.size() / 4;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::size_t i = 0;
+        for (; i + 8 <= count; i += 8) {
+            std::uint32_t block[8];
+            std::memcpy(block, pixels + 4 * i, sizeof block);
+            for (std::uint32_t& pixel : block) pixel = bgra_from_rgba(pixel);
+            std::memcpy(pixels + 4 * i, block, sizeof block);
         }
-        out.insert(out.end(), buffer.begin(), buffer.begin() + chunk.size());
+        for (; i < count; ++i) std::swap(pixels[4 * i], pixels[4 * i + 2]);
+    } else {
+        for (std::size_t i = 0; i < count; ++i) std::swap(pixels[4 * i], pixels[4 * i + 2]);
     }
 }
 

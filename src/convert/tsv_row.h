@@ -24,16 +24,18 @@ public:
     // Unsigned fields take unsigned values, signed 32-bit fields signed ones; the type decides the sign.
     template <std::integral T>
     TsvRow& field(T value) {
-        separate();
-        // Widened first so every signed field is sign-extended; to_chars is locale-independent.
-        char digits[24];
-        std::to_chars_result result{};
+        // The separator and the digits go in with one append; to_chars is locale-independent.
+        char text[24];
+        char* end = text;
+        if (!first_) *end++ = '\t';
+        first_ = false;
+        // Widened first so every signed field is sign-extended.
         if constexpr (std::is_signed_v<T>) {
-            result = std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(value));
+            end = std::to_chars(end, text + sizeof text, static_cast<std::int64_t>(value)).ptr;
         } else {
-            result = std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(value));
+            end = std::to_chars(end, text + sizeof text, static_cast<std::uint64_t>(value)).ptr;
         }
-        out_.append(digits, result.ptr);
+        out_.append(text, end);
         return *this;
     }
 
