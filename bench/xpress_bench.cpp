@@ -1,0 +1,168 @@
+// Decoding speed of our LZ77+Huffman decoder beside wimlib's, on the same multi-MiB member, in one run.
+#include <benchmark/benchmark.h>
+#include <wimlib.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/bytes.h"
+#include "package/xpress_huffman.h"
+#include "package_builder/xpress_huffman_encoder.h"
+
+namespace tessavon::setup {
+namespace {
+
+constexpr std::size_t member_bytes = 16 << 20;
+constexpr std::size_t wimlib_chunk = 65536;
+
+// A member like a native executable: code-like repeats, text, tables of small numbers and some noise.
+const Bytes& member() {
+    static const Bytes bytes = [] {
+        std::mt19937 random(7);
+        Bytes out;
+        static const std::vector<std::string> words = {"Tessavon", "runtime", "texture", "sound", "::load(",
+                                                        "std::vector<", "return ", "0x", "\n    ", "error: "};
+        while (out.size() < member_bytes) {
+            switch (random() % 5) {
+                case 0: {  // a repeat of something earlier
+                    if (out.size() < 64) break;
+                    std::size_t distance = 1 + random() % std::min<std::size_t>(out.size() - 1, 65000);
+                    std::size_t length = 3 + random() % 60;
+                    for (std::size_t i = 0; i < length; ++i) out.push_back(out[out.size() - distance]);
+                    break;
+                }
+                case 1: {
+                    const std::string& word = words[random() % words.size()];
+                    out.insert(out.end(), word.begin(), word.end());
+                    break;
+                }
+                case 2:
+                    for (int i = 0; i < 16; ++i) out.push_back(static_cast<std::uint8_t>(random() % 8));
+                    break;
+                case 3:
+                    out.push_back(static_cast<std::uint8_t>(random()));
+                    break;
+                default:
+                    out.insert(out.end(), random() % 24, 0);
+                    break;
+            }
+        }
+        out.resize(member_bytes);
+        return out;
+    }();
+    return bytes;
+}
+
+// Our encoder's stream of the whole member, as the package builder stores it.
+const Bytes& our_stream() {
+    static const Bytes stream = encode_xpress_huffman(member());
+    return stream;
+}
+
+// wimlib's streams of the member cut into 64 KiB chunks, the largest it handles.
+const std::vector<Bytes>& wimlib_chunks() {
+    static const std::vector<Bytes> chunks = [] {
+        wimlib_compressor* compressor = nullptr;
+        wimlib_create_compressor(WIMLIB_COMPRESSION_TYPE_XPRESS, wimlib_chunk, 0, &compressor);
+        std::vector<Bytes> out;
+        for (std::size_t at = 0; at < member().size(); at += wimlib_chunk) {
+            Bytes stream(2 * wimlib_chunk + 1024);
+            stream.resize(wimlib_compress(member().data() + at, std::min(wimlib_chunk, member().size() - at),
+                                          stream.data(), stream.size(), compressor));
+            out.push_back(std::move(stream));
+        }
+        wimlib_free_compressor(compressor);
+        return out;
+    }();
+    return chunks;
+}
+
+void BM_OurDecoderWholeMember(benchmark::State& state) {
+    const Bytes& stream = our_stream();  // encoded before the timing starts
+    Bytes output(member().size());
+    for (auto _ : state) {
+        decode_xpress_huffman(stream, output);
+        benchmark::DoNotOptimize(output.data());
+    }
+    if (output != member()) state.SkipWithError("our decoder gave other bytes");
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * member().size()));
+    state.counters["ratio"] = static_cast<double>(our_stream().size()) / static_cast<double>(member().size());
+}
+
+void BM_OurDecoderWimlibChunks(benchmark::State& state) {
+    wimlib_chunks();  // compressed before the timing starts
+    Bytes output(member().size());
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < wimlib_chunks().size(); ++i) {
+            const std::size_t at = i * wimlib_chunk;
+            decode_xpress_huffman(wimlib_chunks()[i],
+                                  std::span<std::uint8_t>(output.data() + at, std::min(wimlib_chunk, output.size() - at)));
+        }
+        benchmark::DoNotOptimize(output.data());
+    }
+    if (output != member()) state.SkipWithError("our decoder gave other bytes");
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * member().size()));
+}
+
+void BM_WimlibDecoderWimlibChunks(benchmark::State& state) {
+    wimlib_chunks();
+    wimlib_decompressor* decompressor = nullptr;
+    wimlib_create_decompressor(WIMLIB_COMPRESSION_TYPE_XPRESS, wimlib_chunk, &decompressor);
+    Bytes output(member().size());
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < wimlib_chunks().size(); ++i) {
+            const std::size_t at = i * wimlib_chunk;
+            wimlib_decompress(wimlib_chunks()[i].data(), wimlib_chunks()[i].size(), output.data() + at,
+                              std::min(wimlib_chunk, output.size() - at), decompressor);
+        }
+        benchmark::DoNotOptimize(output.data());
+    }
+    wimlib_free_decompressor(decompressor);
+    if (output != member()) state.SkipWithError("wimlib gave other bytes");
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * member().size()));
+}
+
+BENCHMARK(BM_OurDecoderWholeMember)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OurDecoderWimlibChunks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WimlibDecoderWimlibChunks)->Unit(benchmark::kMillisecond);
+
+// Prints the runs as usual and keeps each one's throughput for the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            auto found = run.counters.find("bytes_per_second");
+            if (found != run.counters.end()) speed_[run.benchmark_name()] = found->second.value;
+        }
+    }
+    void print_ratios() const {
+        const double wimlib = speed("BM_WimlibDecoderWimlibChunks");
+        if (wimlib <= 0) return;
+        std::printf("ours (whole member, our stream) / wimlib: %.2f\n", speed("BM_OurDecoderWholeMember") / wimlib);
+        std::printf("ours (wimlib's 64 KiB chunks)  / wimlib: %.2f\n", speed("BM_OurDecoderWimlibChunks") / wimlib);
+        std::printf("goal: at least 0.50\n");
+    }
+
+private:
+    double speed(const std::string& name) const {
+        auto found = speed_.find(name);
+        return found == speed_.end() ? 0 : found->second;
+    }
+    std::map<std::string, double> speed_;
+};
+
+}  // namespace
+}  // namespace tessavon::setup
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    tessavon::setup::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.print_ratios();
+    benchmark::Shutdown();
+    return 0;
+}
