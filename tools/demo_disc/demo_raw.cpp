@@ -59,7 +59,7 @@ void add_archives(DemoDisc& disc, DemoRandom& random) {
 }
 
 void add_standalone_files(DemoDisc& disc, DemoRandom& random) {
-    std::size_t files = disc.count(16, 444);
+    std::size_t files = disc.count(16, 475);
     for (std::size_t f = 0; f < files; ++f) {
         std::string folder = folder_of(f + 1);
         std::string name = numbered("file%03zu.", f) + extensions[f % std::size(extensions)];
