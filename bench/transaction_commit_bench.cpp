@@ -87,19 +87,29 @@ void commit_durability(benchmark::State& state, TreeShape shape, Strategy strate
         std::vector<fs::path> files = write_tree(transaction, root, shape, small, large);
         state.ResumeTiming();
         switch (strategy) {
-            case Strategy::commit_as_built: transaction.commit(); break;
-            case Strategy::each_file_and_folder: flush_each(files, 1); break;
-            case Strategy::each_file_on_threads: flush_each(files, 8); break;
-            case Strategy::whole_file_system: platform::flush_file_system(root); break;
-            case Strategy::none: break;
+            case Strategy::commit_as_built:
+                transaction.commit();
+                break;
+            case Strategy::each_file_and_folder:
+                flush_each(files, 1);
+                break;
+            case Strategy::each_file_on_threads:
+                flush_each(files, 8);
+                break;
+            case Strategy::whole_file_system:
+                platform::flush_file_system(root);
+                break;
+            case Strategy::none:
+                break;
         }
         state.PauseTiming();
         transaction.commit();
         state.ResumeTiming();
     }
     state.counters["files"] = shape.small_files + shape.large_files;
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(shape.small_files * shape.small_bytes + shape.large_files * shape.large_bytes));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations()) *
+        static_cast<std::int64_t>(shape.small_files * shape.small_bytes + shape.large_files * shape.large_bytes));
     fs::remove_all(root);
 }
 
@@ -109,15 +119,33 @@ const TreeShape full_sample{4000, 60000, 4, 32000000};
 
 }  // namespace
 
-BENCHMARK_CAPTURE(commit_durability, demo_commit_as_built, demo, Strategy::commit_as_built)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(commit_durability, demo_each_file, demo, Strategy::each_file_and_folder)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(commit_durability, demo_each_file_8_threads, demo, Strategy::each_file_on_threads)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(commit_durability, demo_syncfs, demo, Strategy::whole_file_system)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(commit_durability, demo_commit_as_built, demo, Strategy::commit_as_built)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(commit_durability, demo_each_file, demo, Strategy::each_file_and_folder)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(commit_durability, demo_each_file_8_threads, demo, Strategy::each_file_on_threads)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(commit_durability, demo_syncfs, demo, Strategy::whole_file_system)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK_CAPTURE(commit_durability, demo_no_flush, demo, Strategy::none)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(commit_durability, full_sample_commit_as_built, full_sample, Strategy::commit_as_built)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(commit_durability, full_sample_each_file, full_sample, Strategy::each_file_and_folder)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(commit_durability, full_sample_each_file_8_threads, full_sample, Strategy::each_file_on_threads)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(commit_durability, full_sample_syncfs, full_sample, Strategy::whole_file_system)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(commit_durability, full_sample_no_flush, full_sample, Strategy::none)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(commit_durability, full_sample_commit_as_built, full_sample, Strategy::commit_as_built)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(commit_durability, full_sample_each_file, full_sample, Strategy::each_file_and_folder)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(commit_durability, full_sample_each_file_8_threads, full_sample, Strategy::each_file_on_threads)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(commit_durability, full_sample_syncfs, full_sample, Strategy::whole_file_system)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(commit_durability, full_sample_no_flush, full_sample, Strategy::none)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -64,7 +64,8 @@ void InstalledFiles::check_existing_metadata() {
 
     const char* own_prefix = options_.platform == Platform::steamdeck ? linux_prefix : windows_prefix;
     bool has_runtime = false;
-    for (const PackageMember& member : package_.members()) has_runtime = has_runtime || member.path.starts_with(own_prefix);
+    for (const PackageMember& member : package_.members())
+        has_runtime = has_runtime || member.path.starts_with(own_prefix);
     require(has_runtime, "The selected runtime is missing from this installer");
 
     const char* other_executable = options_.platform == Platform::steamdeck ? "tessavon.exe" : "tessavon";
@@ -104,10 +105,13 @@ void InstalledFiles::check_existing_data_folder() {
     Json manifest = read_json_file(manifest_path);
     require(manifest.at("layout_version") == installed_layout_version && manifest.at("game") == installed_game,
             "Unsupported previous installed layout");
-    for (const Json& asset : manifest.at("assets")) previous_assets_.emplace(asset.at("path").get<std::string>(), asset);
+    for (const Json& asset : manifest.at("assets"))
+        previous_assets_.emplace(asset.at("path").get<std::string>(), asset);
 }
 
-void InstalledFiles::attach_transaction(InstallTransaction& transaction) { transaction_ = &transaction; }
+void InstalledFiles::attach_transaction(InstallTransaction& transaction) {
+    transaction_ = &transaction;
+}
 
 InstallTransaction& InstalledFiles::transaction() const {
     require(transaction_ != nullptr, "The installation transaction has not been started");
@@ -142,7 +146,9 @@ void InstalledFiles::install_data_file(Json asset, ByteView bytes, bool verify) 
     record_asset(std::move(asset));
 }
 
-void InstalledFiles::reuse_asset(Json asset) { record_asset(std::move(asset)); }
+void InstalledFiles::reuse_asset(Json asset) {
+    record_asset(std::move(asset));
+}
 
 void InstalledFiles::record_asset(Json asset) {
     strip_picture_size(asset);
@@ -194,7 +200,8 @@ void InstalledFiles::install_program_files(Json& metadata) {
         if (!name) continue;
         report_.check_cancel();
         fs::path target = installed_path(folder_, *name);
-        if (!is_unchanged(target, Json(member.sha256))) transaction().install_bytes(target, package_.extract(member.path));
+        if (!is_unchanged(target, Json(member.sha256)))
+            transaction().install_bytes(target, package_.extract(member.path));
         Json file = Json::object();
         file["path"] = *name;
         file["bytes"] = member.size;

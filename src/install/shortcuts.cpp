@@ -23,11 +23,20 @@ std::string entry_value(std::string_view text) {
     std::string value;
     for (char c : text) {
         switch (c) {
-            case '\\': value += "\\\\"; break;
-            case '\n': value += "\\n"; break;
-            case '\r': value += "\\r"; break;
-            case '\t': value += "\\t"; break;
-            default: value.push_back(c);
+            case '\\':
+                value += "\\\\";
+                break;
+            case '\n':
+                value += "\\n";
+                break;
+            case '\r':
+                value += "\\r";
+                break;
+            case '\t':
+                value += "\\t";
+                break;
+            default:
+                value.push_back(c);
         }
     }
     return value;
@@ -54,12 +63,23 @@ std::optional<std::string> unescape_value(std::string_view value) {
         }
         if (++i == value.size()) return std::nullopt;
         switch (value[i]) {
-            case '\\': text.push_back('\\'); break;
-            case 'n': text.push_back('\n'); break;
-            case 'r': text.push_back('\r'); break;
-            case 't': text.push_back('\t'); break;
-            case 's': text.push_back(' '); break;
-            default: return std::nullopt;
+            case '\\':
+                text.push_back('\\');
+                break;
+            case 'n':
+                text.push_back('\n');
+                break;
+            case 'r':
+                text.push_back('\r');
+                break;
+            case 't':
+                text.push_back('\t');
+                break;
+            case 's':
+                text.push_back(' ');
+                break;
+            default:
+                return std::nullopt;
         }
     }
     return text;
@@ -115,7 +135,9 @@ std::optional<std::string> shortcut_target(std::string_view entry) {
     return std::nullopt;
 }
 
-std::u16string folded(std::string_view utf8) { return lower_code_units(utf8_to_utf16(utf8)); }
+std::u16string folded(std::string_view utf8) {
+    return lower_code_units(utf8_to_utf16(utf8));
+}
 
 std::string make_shortcut(const fs::path& folder, ShortcutFolder kind) {
     auto known = kind == ShortcutFolder::desktop ? platform::desktop_folder() : platform::programs_menu_folder();
@@ -142,14 +164,11 @@ std::string make_shortcut(const fs::path& folder, ShortcutFolder kind) {
                 "An existing Tessavon shortcut points to another installation");
     }
 
-    std::string entry = "[Desktop Entry]\n"
-                        "Type=Application\n"
-                        "Name=Tessavon\n"
-                        "Comment=Tessavon\n"
-                        "Exec=" + entry_value(exec_argument(target)) + "\n"
-                        "Path=" + entry_value(path_to_utf8(folder)) + "\n"
-                        "Icon=" + entry_value(target) + "\n"
-                        "Terminal=false\n";
+    std::string entry = "[Desktop Entry]\nType=Application\nName=Tessavon\nComment=Tessavon\n";
+    entry += "Exec=" + entry_value(exec_argument(target)) + "\n";
+    entry += "Path=" + entry_value(path_to_utf8(folder)) + "\n";
+    entry += "Icon=" + entry_value(target) + "\n";
+    entry += "Terminal=false\n";
     try {
         write_file(link, entry);
     } catch (const std::exception&) {

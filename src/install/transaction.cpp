@@ -33,7 +33,9 @@ std::string path_text(const fs::path& path) {
     }
 }
 
-std::uint32_t permission_bits(fs::perms perms) { return static_cast<std::uint32_t>(perms & fs::perms::mask); }
+std::uint32_t permission_bits(fs::perms perms) {
+    return static_cast<std::uint32_t>(perms & fs::perms::mask);
+}
 
 // Flushes on several threads: each flush waits for the device, and the file system batches waits that overlap.
 // The failure of the lowest index is the one reported.
@@ -56,7 +58,8 @@ void flush_in_parallel(const std::vector<fs::path>& paths, void (*flush)(const f
             }
         }
     };
-    std::size_t threads = std::min({max_threads, paths.size(), std::size_t{std::max(1u, std::thread::hardware_concurrency())}});
+    std::size_t threads =
+        std::min({max_threads, paths.size(), std::size_t{std::max(1u, std::thread::hardware_concurrency())}});
     {
         std::vector<std::jthread> workers;
         for (std::size_t i = 1; i < threads; ++i) workers.emplace_back(work);

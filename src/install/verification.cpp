@@ -39,12 +39,12 @@ unsigned hashing_threads(std::size_t files) {
 
 // Hashes the entries on several threads. The failure reported is the one of the lowest entry index, which is
 // the failure the one-by-one order would have met first; entries after a known failure are skipped.
-std::size_t first_hash_failure(const std::vector<PendingHash>& pending, const Report& report,
-                               std::exception_ptr& failure) {
+std::exception_ptr first_hash_failure(const std::vector<PendingHash>& pending, const Report& report) {
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> limit{pending.size()};
     std::mutex failure_mutex;
     std::size_t failed_at = pending.size();
+    std::exception_ptr failure;
     auto fail = [&](std::size_t index, std::exception_ptr error) {
         std::lock_guard lock(failure_mutex);
         if (index < failed_at) {
@@ -70,7 +70,7 @@ std::size_t first_hash_failure(const std::vector<PendingHash>& pending, const Re
     for (unsigned i = 1; i < count; ++i) workers.emplace_back(work);
     work();
     workers.clear();
-    return failed_at;
+    return failure;
 }
 
 }  // namespace
@@ -110,8 +110,7 @@ Json verify_installation(const fs::path& data_folder, const Report& report) {
         }
     }
 
-    std::exception_ptr hash_failure;
-    first_hash_failure(pending, report, hash_failure);
+    std::exception_ptr hash_failure = first_hash_failure(pending, report);
     if (hash_failure) std::rethrow_exception(hash_failure);
     if (check_failure) std::rethrow_exception(check_failure);
 

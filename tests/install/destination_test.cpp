@@ -22,12 +22,16 @@ class ScopedVariable {
 public:
     ScopedVariable(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
-        if (value != nullptr) ::setenv(name, value, 1);
-        else ::unsetenv(name);
+        if (value != nullptr)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
     }
     ~ScopedVariable() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
     }
 
 private:
@@ -85,9 +89,12 @@ TEST(ValidateDestination, RefusesEachRuleWithItsMessage) {
         {folder / "SoUrCeS", "", "The sources folder is read-only"},
         {folder / "SoUrCeS/game", "", "The sources folder is read-only"},
         {folder / "sources/not-yet", "", "The sources folder is read-only"},
-        {folder / "game", folder / "game/iso/Tessavon.iso", "Choose an installation folder that does not contain the source ISO"},
-        {folder / "GAME", folder / "game/iso/Tessavon.iso", "Choose an installation folder that does not contain the source ISO"},
-        {folder / "game/iso/Tessavon.iso", folder / "game/iso/Tessavon.iso", "Choose an installation folder that does not contain the source ISO"},
+        {folder / "game", folder / "game/iso/Tessavon.iso",
+         "Choose an installation folder that does not contain the source ISO"},
+        {folder / "GAME", folder / "game/iso/Tessavon.iso",
+         "Choose an installation folder that does not contain the source ISO"},
+        {folder / "game/iso/Tessavon.iso", folder / "game/iso/Tessavon.iso",
+         "Choose an installation folder that does not contain the source ISO"},
         {folder / "project-root", "", "Choose a separate game folder rather than the project root"},
         {folder / "a-file", "", "The installation folder is already a file"},
     };

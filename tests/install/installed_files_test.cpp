@@ -62,7 +62,9 @@ const Members runtime_members = {
     {"program/shared/licenses/LICENSE.txt", "shared licence"},
 };
 
-std::string digest_of(std::string_view text) { return sha256_hex(as_bytes(text)); }
+std::string digest_of(std::string_view text) {
+    return sha256_hex(as_bytes(text));
+}
 
 Json asset_record(const std::string& path, const std::string& content) {
     Json asset = Json::object();
@@ -78,7 +80,9 @@ Json asset_record(const std::string& path, const std::string& content) {
     return asset;
 }
 
-Json identity() { return Json::parse(R"({"iso_bytes": 1024, "elf_sha256": "00"})"); }
+Json identity() {
+    return Json::parse(R"({"iso_bytes": 1024, "elf_sha256": "00"})");
+}
 
 Json data_manifest(const Json& assets) {
     Json manifest = Json::object();
@@ -188,7 +192,8 @@ TEST(InstallationMetadata, ExistingMetadataIsCheckedBeforeAnythingChanges) {
 
     Installation without_runtime(Platform::steamdeck, {{"recipe.json", "{}"}, {"program/windows/tessavon.exe", "w"}});
     InstalledFiles files = without_runtime.files();
-    EXPECT_EQ(message_of([&] { files.check_existing_metadata(); }), "The selected runtime is missing from this installer");
+    EXPECT_EQ(message_of([&] { files.check_existing_metadata(); }),
+              "The selected runtime is missing from this installer");
 }
 
 TEST(InstallationMetadata, PreviousFilesComeFromTheMetadataFirstEntryWinning) {
@@ -202,9 +207,8 @@ TEST(InstallationMetadata, PreviousFilesComeFromTheMetadataFirstEntryWinning) {
     write_file(setup.folder / "installation.json", to_json_text(metadata_with("", files)));
     InstalledFiles installed = setup.files();
     installed.check_existing_metadata();
-    EXPECT_EQ(installed.previous_files(),
-              (std::map<std::string, std::string>{{"licenses/LICENSE.txt", digest_of("l")},
-                                                  {"tessavon.exe", digest_of("one")}}));
+    EXPECT_EQ(installed.previous_files(), (std::map<std::string, std::string>{{"licenses/LICENSE.txt", digest_of("l")},
+                                                                              {"tessavon.exe", digest_of("one")}}));
 }
 
 TEST(ProgramFiles, OnlyIdenticalOrOwnedUnchangedFilesMayBeReplaced) {
@@ -215,8 +219,9 @@ TEST(ProgramFiles, OnlyIdenticalOrOwnedUnchangedFilesMayBeReplaced) {
     };
     auto listed = [](const std::string& listed_content, const std::string& current) {
         return [=](Installation& s) {
-            write_file(s.folder / "installation.json",
-                       to_json_text(metadata_with("windows", Json::array({file_record("tessavon.exe", listed_content)}))));
+            write_file(
+                s.folder / "installation.json",
+                to_json_text(metadata_with("windows", Json::array({file_record("tessavon.exe", listed_content)}))));
             put_file(s.folder / "tessavon.exe", current);
         };
     };
@@ -262,7 +267,8 @@ TEST(DataFolder, ExistingDataFolderNeedsOurManifestOfThisLayout) {
          "Existing data has no Tessavon ownership manifest. Choose a separate folder"},
         {"manifest is a folder", [](Installation& s) { fs::create_directories(s.data("manifest.json")); },
          "Existing data has no Tessavon ownership manifest. Choose a separate folder"},
-        {"link inside", [](Installation& s) {
+        {"link inside",
+         [](Installation& s) {
              write_file(s.data("manifest.json"), to_json_text(data_manifest(Json::array())));
              fs::create_directory_symlink("/", s.data("audio"));
          },
@@ -281,9 +287,9 @@ TEST(DataFolder, ExistingDataFolderNeedsOurManifestOfThisLayout) {
 TEST(DataFiles, InstallsChecksAndRecordsEachFile) {
     Installation setup;
     write_file(setup.data("manifest.json"),
-               to_json_text(data_manifest(Json::array({asset_record("owned.bmp", "owned old"),
-                                                       asset_record("edited.bmp", "as installed"),
-                                                       asset_record("owned.bmp", "second record loses")}))));
+               to_json_text(data_manifest(
+                   Json::array({asset_record("owned.bmp", "owned old"), asset_record("edited.bmp", "as installed"),
+                                asset_record("owned.bmp", "second record loses")}))));
     put_file(setup.data("owned.bmp"), "owned old");
     put_file(setup.data("edited.bmp"), "edited by the user");
     put_file(setup.data("same.bmp"), "same");
@@ -311,8 +317,9 @@ TEST(DataFiles, InstallsChecksAndRecordsEachFile) {
     EXPECT_EQ(fs::last_write_time(setup.data("same.bmp")), same_time);
 
     const Json& record = files.installed_assets().at("new/deeper/new.bmp");
-    EXPECT_EQ(record.dump(), R"({"path":"new/deeper/new.bmp","archive":"/archive/PICTURES.a","member":"m","bytes":11,"sha256":")" +
-                                 digest_of("new content") + R"(","conversion":"texture-bmp-v1","alpha":true})");
+    EXPECT_EQ(record.dump(),
+              R"({"path":"new/deeper/new.bmp","archive":"/archive/PICTURES.a","member":"m","bytes":11,"sha256":")" +
+                  digest_of("new content") + R"(","conversion":"texture-bmp-v1","alpha":true})");
 
     Json wrong = asset_record("checked.bmp", "expected");
     EXPECT_EQ(message_of([&] { files.install_data_file(wrong, as_bytes(std::string("produced")), true); }),
@@ -384,11 +391,11 @@ TEST(DataManifest, ListsAssetsByPathAndReadsBackAsPreviousAssets) {
 
 TEST(ObsoleteFiles, UnchangedListedFilesAreMovedAsideAndDeletedAtCommitChangedOnesStay) {
     Installation setup;
-    write_file(setup.folder / "installation.json",
-               to_json_text(metadata_with("windows", Json::array({file_record("tessavon.exe", "old runtime"),
-                                                                  file_record("old-tool.exe", "tool"),
-                                                                  file_record("edited.txt", "as installed"),
-                                                                  file_record("gone.dll", "gone")}))));
+    write_file(
+        setup.folder / "installation.json",
+        to_json_text(metadata_with(
+            "windows", Json::array({file_record("tessavon.exe", "old runtime"), file_record("old-tool.exe", "tool"),
+                                    file_record("edited.txt", "as installed"), file_record("gone.dll", "gone")}))));
     put_file(setup.folder / "tessavon.exe", "old runtime");
     put_file(setup.folder / "old-tool.exe", "tool");
     put_file(setup.folder / "edited.txt", "edited");
@@ -428,9 +435,10 @@ TEST(ObsoleteFiles, UnchangedListedFilesAreMovedAsideAndDeletedAtCommitChangedOn
     EXPECT_FALSE(fs::exists(setup.folder / "lib"));
 
     Json written = read_json_file(setup.folder / "installation.json");
-    EXPECT_EQ(written.dump(), R"({"format":1,"product":"TessavonNative","version":"0.1.0","platform":"windows","source":)" +
-                                  identity().dump() + R"(,"files":[)" + file_record("tessavon.exe", "windows runtime").dump() +
-                                  "," + file_record("licenses/LICENSE.txt", "shared licence").dump() + "]}");
+    EXPECT_EQ(written.dump(),
+              R"({"format":1,"product":"TessavonNative","version":"0.1.0","platform":"windows","source":)" +
+                  identity().dump() + R"(,"files":[)" + file_record("tessavon.exe", "windows runtime").dump() + "," +
+                  file_record("licenses/LICENSE.txt", "shared licence").dump() + "]}");
     EXPECT_EQ(file_text(setup.folder / "installation.json").back(), '\n');
     EXPECT_NE(file_text(setup.folder / "installation.json").end()[-2], '\n');
 }
@@ -456,7 +464,8 @@ TEST(ProgramFiles, SteamDeckInstallWritesItsRuntimeAndARepeatRewritesOnlyTheMani
         std::vector<std::string> backups;
         for (const auto& entry : fs::recursive_directory_iterator(setup.folder.path())) {
             std::string name = entry.path().filename().string();
-            if (name.find(".tessavon-backup-") != std::string::npos) backups.push_back(name.substr(0, name.find(".tessavon-backup-")));
+            if (name.find(".tessavon-backup-") != std::string::npos)
+                backups.push_back(name.substr(0, name.find(".tessavon-backup-")));
         }
         EXPECT_EQ(transaction.commit(), "");
         std::sort(backups.begin(), backups.end());

@@ -19,12 +19,16 @@ class ScopedVariable {
 public:
     ScopedVariable(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
-        if (value != nullptr) ::setenv(name, value, 1);
-        else ::unsetenv(name);
+        if (value != nullptr)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
     }
     ~ScopedVariable() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
     }
     ScopedVariable(const ScopedVariable&) = delete;
     ScopedVariable& operator=(const ScopedVariable&) = delete;
@@ -83,7 +87,8 @@ TEST(CreateShortcuts, NothingIsTouchedWithBothOptionsOff) {
 TEST(CreateShortcuts, FollowsTheXdgFolders) {
     Home home;
     ScopedVariable data("XDG_DATA_HOME", (home.folder / "data-home").c_str());
-    put_file(home.folder / ".config/user-dirs.dirs", "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
+    put_file(home.folder / ".config/user-dirs.dirs",
+             "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
     EXPECT_EQ(create_shortcuts(home.folder / "Game", true, true),
               (std::vector<std::string>{(home.folder / "Bureau/Tessavon.desktop").string(),
                                         (home.folder / "data-home/applications/Tessavon/Tessavon.desktop").string()}));
@@ -96,8 +101,8 @@ TEST(CreateShortcuts, RewritesOurOwnShortcutEvenInAnotherLetterCase) {
     Home home;
     fs::path folder = home.folder / "Games/Tessavon";
     create_shortcuts(folder, true, true);
-    put_file(home.desktop_entry(), "[Desktop Entry]\nName=Old\nExec=\"" + (home.folder / "GAMES/tessavon/TESSAVON.EXE").string() +
-                                       "\" --fullscreen\n");
+    put_file(home.desktop_entry(), "[Desktop Entry]\nName=Old\nExec=\"" +
+                                       (home.folder / "GAMES/tessavon/TESSAVON.EXE").string() + "\" --fullscreen\n");
     EXPECT_EQ(create_shortcuts(folder, true, true).size(), 2u);
     EXPECT_EQ(entry_line(file_text(home.desktop_entry()), "Name"), "Tessavon");
 }
@@ -124,7 +129,8 @@ TEST(CreateShortcuts, ExistingLinksAndFoldersCannotBeInspected) {
     Home home;
     fs::path folder = home.folder / "Game";
     fs::create_directories(home.folder / "Desktop");
-    put_file(home.folder / "elsewhere.desktop", "[Desktop Entry]\nExec=\"" + (folder / "tessavon.exe").string() + "\"\n");
+    put_file(home.folder / "elsewhere.desktop",
+             "[Desktop Entry]\nExec=\"" + (folder / "tessavon.exe").string() + "\"\n");
     fs::create_symlink(home.folder / "elsewhere.desktop", home.desktop_entry());
     EXPECT_EQ(thrown_message<SetupError>([&] { create_shortcuts(folder, true, false); }),
               "Existing shortcut cannot be inspected");
@@ -139,8 +145,9 @@ TEST(CreateShortcuts, QuotesFolderNamesSoTheyCannotChangeTheCommand) {
     fs::path folder = home.folder / "Games/My \"Tessavon\" $HOME `id` 100% back\\slash";
     create_shortcuts(folder, true, false);
     std::string entry = file_text(home.desktop_entry());
-    std::string expected_exec = "\"" + (home.folder / "Games/My \\\\\"Tessavon\\\\\" \\\\$HOME \\\\`id\\\\` 100%% back\\\\\\\\slash").string() +
-                                "/tessavon.exe\"";
+    std::string expected_exec =
+        "\"" + (home.folder / "Games/My \\\\\"Tessavon\\\\\" \\\\$HOME \\\\`id\\\\` 100%% back\\\\\\\\slash").string() +
+        "/tessavon.exe\"";
     EXPECT_EQ(entry_line(entry, "Exec"), expected_exec);
     // Reading it back finds this same installation.
     EXPECT_EQ(create_shortcuts(folder, true, false).size(), 1u);

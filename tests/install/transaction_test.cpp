@@ -26,7 +26,9 @@ constexpr const char* recovery_sentence =
     "Setup could not finish restoring the previous installation. Recovery files have been preserved beside their "
     "original files. ";
 
-Bytes bytes_of(std::string_view text) { return to_bytes(as_bytes(text)); }
+Bytes bytes_of(std::string_view text) {
+    return to_bytes(as_bytes(text));
+}
 
 bool has_backup_name(const fs::path& root) {
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
@@ -99,8 +101,8 @@ TEST(InstallTransaction, BackupsLieBesideTheirFilesUnderTheTransactionGuid) {
     ScratchFolder folder;
     put_file(folder / "tessavon.exe", "old", executable);
     InstallTransaction transaction;
-    EXPECT_TRUE(std::regex_match(transaction.id(),
-                                 std::regex(R"(\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\})")))
+    EXPECT_TRUE(std::regex_match(
+        transaction.id(), std::regex(R"(\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\})")))
         << transaction.id();
     InstallTransaction other;
     EXPECT_NE(transaction.id(), other.id());
@@ -135,8 +137,10 @@ TEST(InstallTransaction, RefusesFoldersLinksAndTakenBackupNamesWithoutMovingAnyt
          "Invalid installation directory"},
         {"parent is a file", [&] { transaction.install_text(folder / "file.txt/inner", "x"); },
          "Invalid installation directory"},
-        {"replace a folder", [&] { transaction.prepare_replace(folder / "folder"); }, "Cannot replace installation file"},
-        {"replace a link", [&] { transaction.prepare_replace(folder / "file-link"); }, "Cannot replace installation file"},
+        {"replace a folder", [&] { transaction.prepare_replace(folder / "folder"); },
+         "Cannot replace installation file"},
+        {"replace a link", [&] { transaction.prepare_replace(folder / "file-link"); },
+         "Cannot replace installation file"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(thrown_message<SetupError>(c.action), c.message) << c.name;
@@ -262,7 +266,8 @@ TEST(InstallTransaction, ProcessKilledMidwayLeavesTheLockAndBackupsAndNothingEls
     EXPECT_EQ(fs::status(root / ("tessavon.exe.tessavon-backup-" + id)).permissions(), executable);
     EXPECT_EQ(file_text(root / ("data/obsolete.tsv.tessavon-backup-" + id)), "obsolete");
     // Besides the lock, the backups and what the transaction wrote, every entry is as it was.
-    for (const char* written : {".tessavon-setup.lock", "tessavon.exe", "data/new", "data/new/c.wav"}) after.erase(written);
+    for (const char* written : {".tessavon-setup.lock", "tessavon.exe", "data/new", "data/new/c.wav"})
+        after.erase(written);
     after.erase("tessavon.exe.tessavon-backup-" + id);
     after.erase("data/obsolete.tsv.tessavon-backup-" + id);
     before.erase("tessavon.exe");

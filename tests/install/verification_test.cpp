@@ -85,7 +85,8 @@ TEST(VerifyInstallation, EachMismatchFailsWithItsMessage) {
              fs::create_directory(d.folder / "b.wav");
          },
          "Installed resource failed verification: b.wav"},
-        {"wrong size", [](DataFolder& d) { d.assets[1]["bytes"] = 5; }, "Installed resource failed verification: b.wav"},
+        {"wrong size", [](DataFolder& d) { d.assets[1]["bytes"] = 5; },
+         "Installed resource failed verification: b.wav"},
         {"uppercase digest",
          [](DataFolder& d) {
              std::string digest = d.assets[1]["sha256"];
@@ -155,13 +156,14 @@ TEST(VerifyInstallation, ReportsTheFirstFailureInManifestOrderAmongMany) {
     // Many files so that several threads are hashing; damage one early file and later ones of every kind.
     DataFolder data;
     for (int i = 0; i < 400; ++i) data.add("f" + std::to_string(i) + ".wav", std::string(1000 + i, 'x'));
-    put_file(data.folder / "f123.wav", std::string(1123, 'y'));                  // digest failure
-    data.assets[300]["bytes"] = 1;                                               // size failure, later
-    data.assets.push_back(asset_record("F5.WAV", "z"));                          // duplicate, last
-    put_file(data.folder / "f350.wav", std::string(1350, 'y'));                  // digest failure, later
+    put_file(data.folder / "f123.wav", std::string(1123, 'y'));  // digest failure
+    data.assets[300]["bytes"] = 1;                               // size failure, later
+    data.assets.push_back(asset_record("F5.WAV", "z"));          // duplicate, last
+    put_file(data.folder / "f350.wav", std::string(1350, 'y'));  // digest failure, later
     data.write_manifest();
     for (int run = 0; run < 5; ++run) {
-        EXPECT_EQ(thrown_message<SetupError>([&] { data.verify(); }), "Installed resource failed verification: f123.wav");
+        EXPECT_EQ(thrown_message<SetupError>([&] { data.verify(); }),
+                  "Installed resource failed verification: f123.wav");
     }
     // With the early damage repaired, the size failure at 300 comes before the digest failure at 350.
     put_file(data.folder / "f123.wav", std::string(1123, 'x'));

@@ -29,10 +29,16 @@ void with_descriptor(const std::filesystem::path& path, int flags, Call call) {
 
 }  // namespace
 
-void flush_file(const std::filesystem::path& path) { with_descriptor(path, 0, ::fsync); }
+void flush_file(const std::filesystem::path& path) {
+    with_descriptor(path, 0, ::fsync);
+}
 
-void flush_folder(const std::filesystem::path& path) { with_descriptor(path, O_DIRECTORY, ::fsync); }
+void flush_folder(const std::filesystem::path& path) {
+    with_descriptor(path, O_DIRECTORY, ::fsync);
+}
 
-void flush_file_system(const std::filesystem::path& path) { with_descriptor(path, 0, ::syncfs); }
+void flush_file_system(const std::filesystem::path& path) {
+    with_descriptor(path, 0, ::syncfs);
+}
 
 }  // namespace tessavon::setup::platform

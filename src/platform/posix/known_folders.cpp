@@ -15,7 +15,9 @@ std::optional<std::filesystem::path> absolute_variable(const char* name) {
     return std::filesystem::path(value);
 }
 
-std::optional<std::filesystem::path> home_folder() { return absolute_variable("HOME"); }
+std::optional<std::filesystem::path> home_folder() {
+    return absolute_variable("HOME");
+}
 
 // The XDG_DESKTOP_DIR line of user-dirs.dirs: a quoted "$HOME/..." or absolute path.
 std::optional<std::filesystem::path> desktop_from_user_dirs(const std::filesystem::path& home) {

@@ -14,6 +14,8 @@ int create_exclusive_file(const std::filesystem::path& path, const std::string& 
     return handle;
 }
 
-void close_file(int handle) { ::close(handle); }
+void close_file(int handle) {
+    ::close(handle);
+}
 
 }  // namespace tessavon::setup::platform

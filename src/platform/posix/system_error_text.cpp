@@ -5,6 +5,8 @@
 
 namespace tessavon::setup::platform {
 
-std::string system_error_text(int code) { return std::system_category().message(code); }
+std::string system_error_text(int code) {
+    return std::system_category().message(code);
+}
 
 }  // namespace tessavon::setup::platform
