@@ -188,6 +188,15 @@ TEST(ArchiveDirectory, AcceptsAFileEndingExactlyAtTheEndOfTheArchiveData) {
     EXPECT_EQ(disc.read_archive_file("/x/full.bin"), Bytes(4096, 3));
 }
 
+TEST(ArchiveDirectory, ReadsAnEmptyFileWithNoReservedSectors) {
+    TemporaryFolder folder;
+    StoreDisc store;
+    ASSERT_EQ(store.record("empty.bin").reserved_sectors, 0u);
+    ASSERT_EQ(store.record("empty.bin").file_size, 0u);
+    Disc disc(store.write(folder), store.parts.digest());
+    EXPECT_TRUE(disc.read_archive_file("/archive/data/empty.bin").empty());
+}
+
 TEST(ArchiveDirectory, TreatsARootFileAsTheEmptyPath) {
     TemporaryFolder folder;
     StoreDisc store(std::map<std::string, Bytes>{});

@@ -104,6 +104,9 @@ TEST_F(DemoDiscCommand, WritesThePlanOfTheImage) {
             ++catalog_kinds[asset.at("conversion")];
             continue;
         }
+        // The boot executable is a source of its own, not a game file.
+        if (archive == "SLUS_990.77") continue;
+        ASSERT_TRUE(archive.starts_with("/archive/")) << archive;
         Bytes file = disc.read_archive_file(archive);
         std::vector<std::string> names = member_names(asset.at("member"));
         compound += names.size() > 1 || asset.at("member").get<std::string>().find(": ") != std::string::npos;
