@@ -27,7 +27,7 @@ bool path_exists(const fs::path& path) {
 fs::file_status followed_status(const fs::path& path) {
     std::error_code error;
     fs::file_status status = fs::status(path, error);
-    if (error && error != std::errc::no_such_file_or_directory) throw fs::filesystem_error("status", path, error);
+    if (error && status.type() != fs::file_type::not_found) throw fs::filesystem_error("status", path, error);
     return status;
 }
 

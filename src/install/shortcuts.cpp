@@ -150,7 +150,7 @@ std::string make_shortcut(const fs::path& folder, ShortcutFolder kind) {
 
     std::error_code error;
     fs::file_status status = fs::symlink_status(link, error);
-    if (error && error != std::errc::no_such_file_or_directory) throw fs::filesystem_error("exists", link, error);
+    if (error && status.type() != fs::file_type::not_found) throw fs::filesystem_error("exists", link, error);
     if (fs::exists(status)) {
         require(!is_reparse_point(link) && fs::is_regular_file(status), "Existing shortcut cannot be inspected");
         std::string content;

@@ -86,7 +86,7 @@ InstallTransaction::~InstallTransaction() {
 void InstallTransaction::ensure_directory(const fs::path& path) {
     std::error_code error;
     fs::file_status status = fs::status(path, error);
-    if (error && error != std::errc::no_such_file_or_directory) throw fs::filesystem_error("status", path, error);
+    if (error && status.type() != fs::file_type::not_found) throw fs::filesystem_error("status", path, error);
     if (fs::exists(status)) {
         require(fs::is_directory(status) && !is_reparse_point(path), "Invalid installation directory");
         return;
@@ -109,7 +109,7 @@ void InstallTransaction::prepare_replace(const fs::path& target) {
 
     std::error_code error;
     fs::file_status own = fs::symlink_status(target, error);
-    if (error && error != std::errc::no_such_file_or_directory) throw fs::filesystem_error("status", target, error);
+    if (error && own.type() != fs::file_type::not_found) throw fs::filesystem_error("status", target, error);
     if (!fs::exists(own)) {
         entry.armed = true;
         return;

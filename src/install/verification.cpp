@@ -95,7 +95,7 @@ Json verify_installation(const fs::path& data_folder, const Report& report) {
             require(seen.insert(lower_code_units(utf8_to_utf16(path))).second, "Duplicate installed path");
             std::error_code error;
             fs::file_status status = fs::status(file, error);
-            if (error && error != std::errc::no_such_file_or_directory) {
+            if (error && status.type() != fs::file_type::not_found) {
                 throw fs::filesystem_error("status", file, error);
             }
             if (!fs::is_regular_file(status)) fail_entry(path);

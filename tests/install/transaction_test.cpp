@@ -135,6 +135,8 @@ TEST(InstallTransaction, RefusesFoldersLinksAndTakenBackupNamesWithoutMovingAnyt
          "Invalid installation directory"},
         {"directory over a link", [&] { transaction.ensure_directory(folder / "folder-link"); },
          "Invalid installation directory"},
+        {"folder below a file", [&] { transaction.ensure_directory(folder / "file.txt/inner"); },
+         "Invalid installation directory"},
         {"parent is a file", [&] { transaction.install_text(folder / "file.txt/inner", "x"); },
          "Invalid installation directory"},
         {"replace a folder", [&] { transaction.prepare_replace(folder / "folder"); },

@@ -94,6 +94,8 @@ TEST(VerifyInstallation, EachMismatchFailsWithItsMessage) {
              d.assets[1]["sha256"] = digest;
          },
          "Installed resource failed verification: b.wav"},
+        {"path below a file", [](DataFolder& d) { d.assets.push_back(asset_record("a.wav/inner", "x")); },
+         "Installed resource failed verification: a.wav/inner"},
         {"same path twice", [](DataFolder& d) { d.assets.push_back(asset_record("a.wav", "aaaa")); },
          "Duplicate installed path"},
         {"paths differing in letter case", [](DataFolder& d) { d.assets.push_back(asset_record("A.WAV", "aaaa")); },
