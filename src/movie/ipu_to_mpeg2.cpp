@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "core/error.h"
 #include "movie/bit_writer.h"
@@ -80,10 +81,17 @@ void write_picture_coding_extension(BitWriter& writer, std::uint32_t flags) {
 }  // namespace
 
 std::uint64_t find_strip_terminator(ByteView payload, std::uint64_t from) {
-    if (from >= payload.size()) return payload.size();
-    const std::uint8_t* found =
-        std::search(payload.begin() + from, payload.end(), strip_terminator.begin(), strip_terminator.end());
-    return static_cast<std::uint64_t>(found - payload.begin());
+    // Look for the 01 of each candidate with memchr, then check the bytes around it.
+    const std::uint64_t size = payload.size();
+    std::uint64_t p = from + 2;
+    while (p + 1 < size) {
+        const void* found = std::memchr(payload.data() + p, 0x01, size - 1 - p);
+        if (found == nullptr) break;
+        p = static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(found) - payload.data());
+        if (payload.data()[p - 1] == 0 && payload.data()[p - 2] == 0 && payload.data()[p + 1] == 0xB0) return p - 2;
+        ++p;
+    }
+    return size;
 }
 
 Bytes ipu_to_mpeg2(ByteView payload, std::uint32_t width, std::uint32_t height, Bytes& intra_matrix) {

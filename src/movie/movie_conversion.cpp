@@ -8,11 +8,10 @@
 #include "disc/disc.h"
 #include "disc/game_archive.h"
 #include "movie/aperture_scan.h"
-#include "movie/color_conversion.h"
 #include "movie/movie_audio.h"
 #include "movie/movie_hash.h"
 #include "movie/movie_output.h"
-#include "movie/movie_picture.h"
+#include "movie/picture_pipeline.h"
 
 namespace tessavon::setup {
 namespace {
@@ -23,55 +22,23 @@ std::filesystem::path output_path(const std::filesystem::path& folder, const std
     return folder / utf8_to_path(name + extension);
 }
 
-// Pictures go through packed RGB, which is digested, and back to YUV 4:2:0 for the encoder.
-struct PictureFlow {
-    MoviePictureState pictures;
-    FramePtr rgb;
-    FramePtr encode;
-    ScalerCache to_rgb;
-    ScalerCache to_yuv;
-
-    explicit PictureFlow(const MovieHeader& header) {
-        int width = static_cast<int>(header.width);
-        int height = static_cast<int>(header.height);
-        open_picture_decoders(pictures, header.width, header.height);
-        pictures.decoded = make_frame();
-        pictures.assembled = make_frame();
-        rgb = make_frame();
-        encode = make_frame();
-        allocate_picture(pictures.assembled.get(), AV_PIX_FMT_YUV420P, width, height);
-        allocate_picture(rgb.get(), AV_PIX_FMT_RGB24, width, height);
-        allocate_picture(encode.get(), AV_PIX_FMT_YUV420P, width, height);
-    }
-
-    void convert(const MovieFrame& frame, std::int64_t index, MovieHash& hash, MovieOutput& output) {
-        AVFrame* picture = decode_movie_picture(frame, pictures);
-        require(picture->width == static_cast<int>(pictures.width) && picture->height == static_cast<int>(pictures.height),
-                "Movie picture dimensions changed");
-        check_media(av_frame_make_writable(rgb.get()), "Reuse RGB picture");
-        convert_picture(to_rgb, picture, rgb.get());
-        for (std::uint32_t y = 0; y < pictures.height; ++y) {
-            hash.add(ByteView(rgb->data[0] + static_cast<std::ptrdiff_t>(y) * rgb->linesize[0], pictures.width * 3));
-        }
-        check_media(av_frame_make_writable(encode.get()), "Reuse encoded picture");
-        convert_picture(to_yuv, rgb.get(), encode.get());
-        encode->pts = index;
-        output.encode_and_write(output.video_encoder.get(), output.video_track, encode.get());
-        av_frame_unref(pictures.decoded.get());
-    }
-};
-
 // Writes the MP4 and returns the digest of the RGB picture stream; every media object is gone on return.
 std::string encode_movie(const std::vector<MovieFrame>& frames, const MovieHeader& header, ByteView pcm,
                          const std::filesystem::path& mp4_path) {
     MovieHash hash;
     MovieOutput output = open_movie_output(mp4_path, header, pcm);
     {
-        PictureFlow flow(header);
+        PicturePipeline pictures(frames, header, hash);
         for (std::size_t i = 0; i < frames.size(); ++i) {
-            if (movie_picture_tag(frames[i]) != nullptr) flow.convert(frames[i], static_cast<std::int64_t>(i), hash, output);
+            if (movie_picture_tag(frames[i]) != nullptr) {
+                AVFrame* picture = pictures.next();
+                picture->pts = static_cast<std::int64_t>(i);
+                output.encode_and_write(output.video_encoder.get(), output.video_track, picture);
+                pictures.release();
+            }
             output.feed_audio((i + 1) * samples_per_frame);
         }
+        pictures.wait_until_done();
     }
     output.feed_audio(output.audio_samples);
     output.encode_and_write(output.video_encoder.get(), output.video_track, nullptr);

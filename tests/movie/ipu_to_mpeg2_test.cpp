@@ -106,6 +106,10 @@ TEST(IpuToMpeg2, FindsATerminatorInTheLastFourBytes) {
     Bytes payload = {0x00, 0x00, 0x01, 0xB0};
     EXPECT_EQ(find_strip_terminator(payload, 0), 0u);
     EXPECT_EQ(find_strip_terminator(payload, 1), 4u);
+    Bytes near_misses = {0x00, 0x01, 0xB0, 0x00, 0x00, 0x01, 0xB1, 0x01, 0x00, 0x00, 0x00, 0x01, 0xB0, 0x07};
+    EXPECT_EQ(find_strip_terminator(near_misses, 0), 9u);
+    EXPECT_EQ(find_strip_terminator(near_misses, 9), 9u);
+    EXPECT_EQ(find_strip_terminator(near_misses, 10), near_misses.size());
     Bytes tail = {0x11, 0x00, 0x00, 0x01};
     EXPECT_EQ(find_strip_terminator(tail, 0), 4u);
     EXPECT_EQ(find_strip_terminator(tail, 9), 4u);

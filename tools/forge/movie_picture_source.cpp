@@ -51,6 +51,10 @@ YuvPicture make_scene_picture(const PictureScene& scene, std::uint32_t index) {
             if (x >= box_x && x < box_x + w / 4 && y >= box_y && y < box_y + (bottom - top) / 4) {
                 luma = ((x / 4 + y / 4) & 1) ? 230 : 40;  // a checkered box: sharp edges and fine detail
             }
+            // A coarse texture that pans two pixels per picture gives the encoder real motion to follow.
+            std::uint32_t cell = static_cast<std::uint32_t>((x + static_cast<std::int32_t>(index) * 2) / 3) * 7919u +
+                                 static_cast<std::uint32_t>(y / 3);
+            luma += static_cast<std::int32_t>(mix(seed ^ cell) % 25) - 12;
             luma += static_cast<std::int32_t>(mix(seed ^ static_cast<std::uint32_t>(y * w + x)) % 5) - 2;
             picture.y[static_cast<std::size_t>(y * w + x)] = clamp_byte(luma);
         }

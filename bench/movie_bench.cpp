@@ -1,0 +1,114 @@
+// A 640x448 movie of four seconds converted by convert_movie beside the ffmpeg program encoding the same pictures.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/files.h"
+#include "forge/sd3_writer.h"
+#include "movie/movie_conversion.h"
+#include "movie/movie_output.h"
+#include "movie/movie_picture.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace tessavon::setup {
+namespace {
+
+constexpr std::uint32_t width = 640;
+constexpr std::uint32_t height = 448;
+constexpr std::uint32_t pictures = 120;
+
+std::filesystem::path work_folder() {
+    static const std::filesystem::path folder = [] {
+        std::filesystem::path path = std::filesystem::temp_directory_path() / "tessavon-movie-bench";
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+        return path;
+    }();
+    return folder;
+}
+
+// Half the pictures are decoded strip by strip, the other half through MPEG-2 with a carried matrix.
+const forge::ForgedMovie& movie() {
+    static const forge::ForgedMovie forged = [] {
+        forge::ForgedMovieSpec spec;
+        spec.scene = {width, height, 21, 32, 32};
+        spec.pictures = pictures;
+        spec.tail_frames = 2;
+        spec.encoding.quantiser_scale_code = 12;
+        std::array<std::uint8_t, 64> matrix{};
+        for (int k = 0; k < 64; ++k) matrix[k] = static_cast<std::uint8_t>(10 + k / 3);
+        spec.encoding.intra_matrix = matrix;
+        spec.matrix_from_picture = pictures / 2;
+        return forge::forge_movie(spec);
+    }();
+    return forged;
+}
+
+// The decoded pictures as one raw YUV 4:2:0 file: what the ffmpeg program encodes.
+const std::filesystem::path& raw_pictures() {
+    static const std::filesystem::path path = [] {
+        std::filesystem::path file = work_folder() / "pictures.yuv";
+        std::ofstream out(file, std::ios::binary);
+        std::vector<MovieFrame> frames = parse_movie(movie().sd3);
+        MoviePictureState state;
+        open_picture_decoders(state, width, height);
+        allocate_picture_frames(state);
+        for (const MovieFrame& frame : frames) {
+            if (movie_picture_tag(frame) == nullptr) continue;
+            AVFrame* picture = decode_movie_picture(frame, state);
+            for (int plane = 0; plane < 3; ++plane) {
+                int w = plane ? width / 2 : width, h = plane ? height / 2 : height;
+                for (int y = 0; y < h; ++y)
+                    out.write(reinterpret_cast<const char*>(picture->data[plane] + y * picture->linesize[plane]), w);
+            }
+            av_frame_unref(state.decoded.get());
+        }
+        return file;
+    }();
+    return path;
+}
+
+double ffmpeg_seconds = 0;
+
+void ffmpeg_program_encode(benchmark::State& state) {
+    const std::string command = std::string("ffmpeg -v error -y -f rawvideo -pix_fmt yuv420p -s 640x448 -r 30 -i '") +
+                                raw_pictures().string() + "' -c:v libx264 -preset " + movie_video_preset + " -crf " +
+                                movie_video_crf + " -profile:v high -pix_fmt yuv420p -g 60 -bf 0 -threads 4 " +
+                                "-movflags +faststart '" + (work_folder() / "ffmpeg.mp4").string() + "'";
+    double total = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        if (std::system(command.c_str()) != 0) state.SkipWithError("the ffmpeg program failed");
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    ffmpeg_seconds = total / static_cast<double>(state.iterations());
+}
+
+void convert_movie_pipeline(benchmark::State& state) {
+    av_log_set_level(AV_LOG_ERROR);
+    double total = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        convert_movie_source(movie().sd3, "bench", work_folder() / "converted", "bench");
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    double seconds = total / static_cast<double>(state.iterations());
+    if (ffmpeg_seconds > 0) state.counters["overhead_percent"] = (seconds / ffmpeg_seconds - 1) * 100;
+    state.counters["pictures"] = pictures;
+}
+
+BENCHMARK(ffmpeg_program_encode)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(convert_movie_pipeline)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace
+}  // namespace tessavon::setup
+
+BENCHMARK_MAIN();
