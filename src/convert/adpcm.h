@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "core/bytes.h"
 
@@ -32,6 +33,20 @@ void decode_adpcm_block(ByteView view, std::uint64_t offset, AdpcmState& state, 
 // For callers that place samples straight into a buffer sized in advance.
 void decode_checked_adpcm_block(ByteView block, AdpcmState& state, std::uint8_t* out,
                                 std::uint64_t stride);
+
+// A run of checked blocks decoded with one history: the blocks of `first`, then those of
+// `second` (a remainder kept elsewhere, may be empty). Sample i goes to `out + i * stride`.
+struct AdpcmRun {
+    ByteView first;
+    ByteView second;
+    AdpcmState* state;
+    std::uint8_t* out;
+    std::uint64_t stride;
+};
+
+// Decodes independent runs side by side: each sample depends on the one before it, so one run
+// alone leaves the processor waiting, while several runs in step keep it busy.
+void decode_checked_adpcm_runs(std::span<const AdpcmRun> runs);
 
 // The sample that starts at byte `offset` of `body`; with `terminated` it must end with an end-flagged block.
 DecodedSample decode_sample(ByteView body, std::uint64_t offset, bool terminated);

@@ -36,17 +36,16 @@ Bytes decode_stream(ByteView source, std::uint32_t channels) {
     const std::uint64_t stride = 2 * static_cast<std::uint64_t>(channels);
     Bytes pcm(pcm_size);
     AdpcmState states[16];
+    AdpcmRun runs[16];
     for (std::uint64_t k = 0; k < chunks; ++k) {
-        std::uint8_t* chunk_out = pcm.data() + k * chunk_pcm_size;
+        ByteView chunk = subview(source, k * chunk_size, chunk_size);
+        check_all_blocks(chunk);
+        // The channels of a chunk are independent of each other, so they are decoded side by side.
         for (std::uint32_t c = 0; c < channels; ++c) {
-            std::uint8_t* out = chunk_out + 2 * c;
-            for (std::uint64_t j = 0; j < part; j += adpcm_block_size) {
-                ByteView block = subview(source, k * chunk_size + part * c + j, adpcm_block_size);
-                check_adpcm_block_header(block);
-                decode_checked_adpcm_block(block, states[c], out, stride);
-                out += adpcm_block_samples * stride;
-            }
+            runs[c] = AdpcmRun{subview(chunk, part * c, part), ByteView(), &states[c],
+                               pcm.data() + k * chunk_pcm_size + 2 * c, stride};
         }
+        decode_checked_adpcm_runs(std::span<const AdpcmRun>(runs, channels));
     }
     return pcm;
 }

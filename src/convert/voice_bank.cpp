@@ -1,7 +1,9 @@
 // Voice banks to one WAV file per voice line, with the line's facial track as an "lfac" chunk.
 #include "convert/voice_bank.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "convert/adpcm.h"
 #include "convert/wav.h"
@@ -51,7 +53,8 @@ std::uint64_t blocks_to_decode(const VoiceData& data) {
     return total;
 }
 
-void append_facial_chunk(Bytes& wav, ByteView bank, std::uint32_t facial) {
+// The "lfac" chunk of a facial track, checked pose by pose.
+Bytes facial_chunk(ByteView bank, std::uint32_t facial) {
     std::uint32_t poses = read_u32le(bank, facial);
     std::uint32_t length = read_u32le(bank, std::uint64_t{facial} + 4);
     require(poses >= 2 && poses <= max_poses && length != 0 && read_u32le(bank, std::uint64_t{facial} + 8) == 0 &&
@@ -59,12 +62,13 @@ void append_facial_chunk(Bytes& wav, ByteView bank, std::uint32_t facial) {
             "Invalid voice facial track");
     ByteView table = subview(bank, std::uint64_t{facial} + 16, poses * pose_size);
 
-    wav.reserve(wav.size() + 20 + 16 * std::uint64_t{poses});
-    wav.insert(wav.end(), {'l', 'f', 'a', 'c'});
-    append_u32le(wav, 12 + 16 * poses);
-    append_u32le(wav, 1);
-    append_u32le(wav, poses);
-    append_u32le(wav, length);
+    Bytes chunk;
+    chunk.reserve(20 + 16 * std::uint64_t{poses});
+    chunk.insert(chunk.end(), {'l', 'f', 'a', 'c'});
+    append_u32le(chunk, 12 + 16 * poses);
+    append_u32le(chunk, 1);
+    append_u32le(chunk, poses);
+    append_u32le(chunk, length);
     for (std::uint64_t r = 0; r < poses; ++r) {
         std::uint64_t pose = r * pose_size;
         std::uint32_t a = read_u32le(table, pose);
@@ -74,17 +78,22 @@ void append_facial_chunk(Bytes& wav, ByteView bank, std::uint32_t facial) {
         require(a <= 7 && b <= 255 && c != 0 && read_u32le(table, pose + 12) == 0 &&
                     (weight & 0x7F800000) != 0x7F800000,
                 "Invalid facial pose");
-        append_u32le(wav, b * 8);
-        append_u32le(wav, b * 8 + a);
-        append_u32le(wav, c);
-        append_u32le(wav, weight);
+        append_u32le(chunk, b * 8);
+        append_u32le(chunk, b * 8 + a);
+        append_u32le(chunk, c);
+        append_u32le(chunk, weight);
     }
-    // The RIFF size covers the appended chunk; the data chunk keeps the PCM size.
-    auto riff = static_cast<std::uint32_t>(wav.size() - 8);
-    for (int i = 0; i < 4; ++i) wav[4 + i] = static_cast<std::uint8_t>(riff >> (8 * i));
+    return chunk;
 }
 
-Bytes convert_entry(const VoiceEntry& entry, ByteView bank, ByteView stream) {
+// The line's WAV file with room for its PCM, which `run` will decode into once every line has
+// passed its checks (decoding checked blocks cannot fail, so the order of failures is kept).
+struct PlannedLine {
+    Bytes wav;
+    AdpcmRun run{};
+};
+
+PlannedLine plan_line(const VoiceEntry& entry, ByteView bank, ByteView stream) {
     VoiceData data;
     data.bank_part = subview(bank, entry.data_offset, entry.in_bank);
     if (entry.in_bank < entry.length) {
@@ -93,19 +102,24 @@ Bytes convert_entry(const VoiceEntry& entry, ByteView bank, ByteView stream) {
     }
     std::uint64_t blocks = blocks_to_decode(data);
     std::uint64_t pcm_size = blocks * adpcm_block_samples * 2;
+    Bytes chunk = entry.facial_offset != 0 ? facial_chunk(bank, entry.facial_offset) : Bytes{};
 
-    Bytes wav;
-    if (pcm_size <= max_wav_pcm_size) wav.reserve(wav_header_size + pcm_size);
+    PlannedLine line;
+    Bytes& wav = line.wav;
+    if (pcm_size <= max_wav_pcm_size) wav.reserve(wav_header_size + pcm_size + chunk.size());
     append_wav_header(wav, pcm_size, 1, entry.rate);
     wav.resize(wav_header_size + pcm_size);
-    AdpcmState state;
-    std::uint8_t* out = wav.data() + wav_header_size;
-    for (std::uint64_t index = 0; index < blocks; ++index) {
-        decode_checked_adpcm_block(data.block(index), state, out, 2);
-        out += adpcm_block_samples * 2;
+    if (!chunk.empty()) {
+        wav.insert(wav.end(), chunk.begin(), chunk.end());
+        // The RIFF size covers the appended chunk; the data chunk keeps the PCM size.
+        auto riff = static_cast<std::uint32_t>(wav.size() - 8);
+        for (int i = 0; i < 4; ++i) wav[4 + i] = static_cast<std::uint8_t>(riff >> (8 * i));
     }
-    if (entry.facial_offset != 0) append_facial_chunk(wav, bank, entry.facial_offset);
-    return wav;
+    std::uint64_t in_bank_blocks = std::min<std::uint64_t>(blocks, data.bank_part.size() / adpcm_block_size);
+    line.run.first = subview(data.bank_part, 0, in_bank_blocks * adpcm_block_size);
+    line.run.second = subview(data.stream_part, 0, (blocks - in_bank_blocks) * adpcm_block_size);
+    line.run.stride = 2;
+    return line;
 }
 
 }  // namespace
@@ -122,6 +136,9 @@ NamedOutputs convert_voice_bank(ByteView bank, ByteView stream) {
             "Invalid voice bank directory");
 
     NamedOutputs outputs;
+    std::vector<AdpcmRun> runs;
+    std::vector<AdpcmState> states(count);
+    runs.reserve(count);
     for (std::uint64_t e = 0; e < count; ++e) {
         ByteView record = subview(bank, 16 + entry_size * e, entry_size);
         VoiceEntry entry;
@@ -143,11 +160,15 @@ NamedOutputs convert_voice_bank(ByteView bank, ByteView stream) {
         require(entry.data_offset >= data_start && entry.length != 0 && entry.length % 16 == 0,
                 "Invalid voice sample");
 
-        Bytes wav = convert_entry(entry, bank, stream);
+        PlannedLine line = plan_line(entry, bank, stream);
         auto [where, inserted] = outputs.try_emplace(std::to_string(entry.id) + ".wav");
         require(inserted, "Duplicate voice ID");
-        where->second = std::move(wav);
+        where->second = std::move(line.wav);  // the buffer moves with it, so the run's target stays
+        line.run.state = &states[e];
+        line.run.out = where->second.data() + wav_header_size;
+        runs.push_back(line.run);
     }
+    decode_checked_adpcm_runs(runs);
     return outputs;
 }
 

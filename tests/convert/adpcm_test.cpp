@@ -38,6 +38,12 @@ std::array<int, 28> all(int nibble) {
     return nibbles;
 }
 
+Bytes concat(std::initializer_list<Bytes> parts) {
+    Bytes all_parts;
+    for (const Bytes& part : parts) all_parts.insert(all_parts.end(), part.begin(), part.end());
+    return all_parts;
+}
+
 std::vector<std::int16_t> decode(const Bytes& bytes, AdpcmState& state) {
     Bytes out;
     decode_adpcm_block(bytes, 0, state, out);
@@ -118,11 +124,6 @@ TEST(AdpcmBlock, RejectsShiftFilterAndFlagsOutOfRange) {
     }
 }
 
-Bytes concat(std::initializer_list<Bytes> parts) {
-    Bytes all_parts;
-    for (const Bytes& part : parts) all_parts.insert(all_parts.end(), part.begin(), part.end());
-    return all_parts;
-}
 
 TEST(Sample, EndFlagStopsAndLoopFlagsAreReported) {
     struct Case {
@@ -164,6 +165,48 @@ TEST(Sample, FailuresAndUnterminatedDecoding) {
     EXPECT_TRUE(decode_sample(body, 32, false).pcm.empty());
     Bytes bad = concat({block(12, 0, 0, all(1)), Bytes{0x0D, 0}, Bytes(14, 0)});
     EXPECT_EQ(setup_error_message([&] { decode_sample(bad, 0, true); }), "Invalid authored ADPCM block");
+}
+
+// Runs decoded side by side must give what each run gives decoded alone, block after block.
+TEST(AdpcmRuns, DecodeAsEachRunAloneWithItsOwnHistory) {
+    std::mt19937 random(3);
+    for (int round = 0; round < 40; ++round) {
+        std::size_t count = random() % 12;
+        std::vector<Bytes> firsts(count), seconds(count), outputs(count);
+        std::vector<AdpcmState> states(count), expected_states(count);
+        std::vector<Bytes> expected(count);
+        std::vector<AdpcmRun> runs;
+        for (std::size_t r = 0; r < count; ++r) {
+            for (Bytes* part : {&firsts[r], &seconds[r]}) {
+                std::size_t blocks = random() % 3 == 0 ? 0 : random() % 20;
+                for (std::size_t b = 0; b < blocks; ++b) {
+                    std::array<int, 28> nibbles;
+                    for (int& n : nibbles) n = static_cast<int>(random() % 16);
+                    Bytes one = block(static_cast<int>(random() % 13), static_cast<int>(random() % 5), 0, nibbles);
+                    part->insert(part->end(), one.begin(), one.end());
+                }
+            }
+            std::uint64_t stride = random() % 2 ? 2 : 6;
+            states[r] = {static_cast<std::int32_t>(random() % 2000) - 1000, static_cast<std::int32_t>(random() % 2000) - 1000};
+            expected_states[r] = states[r];
+            Bytes all_blocks = concat({firsts[r], seconds[r]});
+            Bytes samples;
+            for (std::size_t at = 0; at < all_blocks.size(); at += 16) decode_adpcm_block(all_blocks, at, expected_states[r], samples);
+            outputs[r].assign(samples.size() / 2 * stride, 0xCD);
+            expected[r] = outputs[r];
+            for (std::size_t i = 0; i < samples.size() / 2; ++i) {
+                expected[r][i * stride] = samples[2 * i];
+                expected[r][i * stride + 1] = samples[2 * i + 1];
+            }
+            runs.push_back(AdpcmRun{firsts[r], seconds[r], &states[r], outputs[r].data(), stride});
+        }
+        decode_checked_adpcm_runs(runs);
+        for (std::size_t r = 0; r < count; ++r) {
+            EXPECT_EQ(outputs[r], expected[r]) << "round " << round << " run " << r;
+            EXPECT_EQ(states[r].s1, expected_states[r].s1);
+            EXPECT_EQ(states[r].s2, expected_states[r].s2);
+        }
+    }
 }
 
 // FFmpeg differs only in how it rounds the prediction (a truncating division instead of adding 32

@@ -127,6 +127,26 @@ TEST(VoiceBank, Version2TakesItsRemainderFromTheStreamedFileAtItsSector) {
     EXPECT_EQ(convert_voice_bank(bank_only.bank, ByteView()).at("102.wav"), outputs.at("102.wav"));
 }
 
+// Many lines are decoded side by side; each must still be its own decoding.
+TEST(VoiceBank, ManyLinesOfMixedLengthsAndPartsEachDecodeAlone) {
+    std::vector<forge::VoiceLine> lines;
+    for (std::uint32_t i = 0; i < 23; ++i) {
+        forge::VoiceLine line = voice_line(i, encoded_line(28 * (1 + (i * 37) % 90), i + 20), two_poses());
+        if (i % 3 == 1) line.in_bank = static_cast<std::uint32_t>(line.adpcm.size() / 32 * 16);
+        if (i % 5 == 2) line.in_bank = 0;
+        lines.push_back(line);
+    }
+    forge::VoiceBankFiles files = forge::write_voice_bank(lines, 2);
+    NamedOutputs outputs = convert_voice_bank(files.bank, files.stream);
+    ASSERT_EQ(outputs.size(), lines.size());
+    for (const forge::VoiceLine& line : lines) {
+        const Bytes& wav = outputs.at(std::to_string(line.id) + ".wav");
+        Bytes pcm = expected_pcm(line.adpcm);
+        ASSERT_EQ(wav.size(), 44 + pcm.size() + 52) << line.id;
+        EXPECT_EQ(Bytes(wav.begin() + 44, wav.begin() + 44 + pcm.size()), pcm) << line.id;
+    }
+}
+
 TEST(VoiceBank, DecodingStopsAtTheFirstEndFlag) {
     Bytes ended = encoded_line(280, 7);   // 10 blocks, the last with the end flag
     Bytes tail = encoded_line(280, 8);    // 10 more blocks after it
