@@ -94,12 +94,13 @@ private:
 int main(int argc, char** argv) {
     using namespace tessavon::setup;
     benchmark::RegisterBenchmark("font_conversion", font_conversion)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("plain_copy/font_output", [](benchmark::State& s) { plain_copy(s, font_output_size()); })
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("plain_copy/font_output", [](benchmark::State& s) {
+        plain_copy(s, font_output_size());
+    })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("rgba_texture_conversion", rgba_texture_conversion)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("plain_copy/rgba_output",
-                                 [](benchmark::State& s) { plain_copy(s, texture_source().size() + 122); })
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("plain_copy/rgba_output", [](benchmark::State& s) {
+        plain_copy(s, texture_source().size() + 122);
+    })->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

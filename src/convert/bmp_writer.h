@@ -22,6 +22,8 @@ Bytes begin_rgba_bmp(std::uint32_t width, std::uint32_t height, const char* exte
 Bytes begin_grey_bmp(std::uint32_t width, std::uint32_t height, const char* extent_message);
 
 // Bytes per row of an 8-bit picture: the width rounded up to a multiple of 4.
-constexpr std::uint64_t grey_bmp_stride(std::uint32_t width) { return (std::uint64_t{width} + 3) & ~std::uint64_t{3}; }
+constexpr std::uint64_t grey_bmp_stride(std::uint32_t width) {
+    return (std::uint64_t{width} + 3) & ~std::uint64_t{3};
+}
 
 }  // namespace tessavon::setup

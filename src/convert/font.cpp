@@ -61,7 +61,8 @@ Bytes make_atlas_bmp(ByteView source) {
     std::array<std::array<std::uint64_t, 256>, 2> byte_pixels;
     for (int sheet = 0; sheet < 2; ++sheet) {
         for (unsigned b = 0; b < 256; ++b) {
-            const std::uint8_t pair[8] = {255, 255, 255, palettes[sheet][b & 15], 255, 255, 255, palettes[sheet][b >> 4]};
+            const std::uint8_t pair[8] = {255, 255, 255, palettes[sheet][b & 15],
+                                          255, 255, 255, palettes[sheet][b >> 4]};
             std::memcpy(&byte_pixels[sheet][b], pair, 8);
         }
     }

@@ -26,8 +26,8 @@ void append_utf8(std::string& out, std::uint16_t unit) {
 }  // namespace
 
 std::string decode_game_text(ByteView view) {
-    const auto* nul = view.empty() ? nullptr
-                                   : static_cast<const std::uint8_t*>(std::memchr(view.data(), 0, view.size()));
+    const auto* nul =
+        view.empty() ? nullptr : static_cast<const std::uint8_t*>(std::memchr(view.data(), 0, view.size()));
     ByteView text = subview(view, 0, nul ? static_cast<std::uint64_t>(nul - view.data()) : view.size());
     std::string out;
     out.reserve(text.size() * 3 / 2);
@@ -53,11 +53,20 @@ std::string escape_text(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            default: out.push_back(c);
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out.push_back(c);
         }
     }
     return out;

@@ -15,7 +15,9 @@ struct FixedBlock {
 };
 constexpr FixedBlock fixed_blocks[] = {{0x340CB8, 84}, {0x340D10, 84}, {0x340D88, 1412}};
 
-void append_view(Bytes& out, ByteView view) { out.insert(out.end(), view.begin(), view.end()); }
+void append_view(Bytes& out, ByteView view) {
+    out.insert(out.end(), view.begin(), view.end());
+}
 
 }  // namespace
 
@@ -51,7 +53,8 @@ Bytes convert_speech_normalization(ByteView executable) {
         require(rows == (t < 2 ? 21u : 1u) && columns == 10, "Unsupported speech projection");
         append_view(out, segment_bytes(executable, read_u32le(descriptor, 0), rows * row_bytes));
     }
-    for (const FixedBlock& block : fixed_blocks) append_view(out, segment_bytes(executable, block.address, block.length));
+    for (const FixedBlock& block : fixed_blocks)
+        append_view(out, segment_bytes(executable, block.address, block.length));
     return out;
 }
 

@@ -13,9 +13,13 @@
 namespace tessavon::setup {
 namespace {
 
-Bytes to_output(const std::string& text) { return to_bytes(as_bytes(text)); }
+Bytes to_output(const std::string& text) {
+    return to_bytes(as_bytes(text));
+}
 
-bool is_control_word(std::string_view text) { return text.empty() || text == ".S" || text == "..."; }
+bool is_control_word(std::string_view text) {
+    return text.empty() || text == ".S" || text == "...";
+}
 
 std::int32_t read_i32le(ByteView view, std::uint64_t offset) {
     return static_cast<std::int32_t>(read_u32le(view, offset));
@@ -106,8 +110,7 @@ Bytes convert_inventory(ByteView source) {
 }
 
 Bytes convert_interactions(ByteView source) {
-    require(fixed_string(source, 0, 4) == "ana " && read_u32le(source, 4) == 0x10000,
-            "Unsupported interaction table");
+    require(fixed_string(source, 0, 4) == "ana " && read_u32le(source, 4) == 0x10000, "Unsupported interaction table");
     std::uint64_t count = read_u32le(source, 8);
     std::uint64_t offsets_end = 16 + 4 * count;
     require(count <= 65536 && source.size() >= offsets_end, "Truncated interaction offsets");

@@ -19,7 +19,9 @@ using testing::setup_error_message;
 
 constexpr std::uint64_t atlas_pixels_offset = 122;
 
-std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string text_of(const Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
 
 // Alpha of atlas pixel (x, y), where y counts from the top of the atlas.
 std::uint8_t atlas_alpha(const Bytes& bmp, std::uint32_t x, std::uint32_t y) {
@@ -74,7 +76,8 @@ TEST(GameFont, FillsBothSheetsWithWhiteAndDoubledPaletteAlpha) {
     EXPECT_EQ(atlas_alpha(bmp, 5, 443), 0x66);
     EXPECT_EQ(atlas_alpha(bmp, 1023, 879), 254);
     // Colour is always white; the first stored pixel is the bottom-left one, the last the top-right.
-    EXPECT_EQ(Bytes(bmp.begin() + atlas_pixels_offset, bmp.begin() + atlas_pixels_offset + 4), (Bytes{255, 255, 255, 0}));
+    EXPECT_EQ(Bytes(bmp.begin() + atlas_pixels_offset, bmp.begin() + atlas_pixels_offset + 4),
+              (Bytes{255, 255, 255, 0}));
     EXPECT_EQ(Bytes(bmp.end() - 4, bmp.end()), (Bytes{255, 255, 255, 128}));
 }
 

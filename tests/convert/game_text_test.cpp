@@ -18,7 +18,9 @@ namespace {
 
 using testing::setup_error_message;
 
-std::string decode(std::string_view bytes) { return decode_game_text(as_bytes(bytes)); }
+std::string decode(std::string_view bytes) {
+    return decode_game_text(as_bytes(bytes));
+}
 
 TEST(GameText, DecodesAsciiKatakanaKanjiAndTheExtensionRows) {
     EXPECT_EQ(decode("Key 12 ~"), "Key 12 ~");
@@ -42,14 +44,23 @@ TEST(GameText, StopsAtTheFirstNul) {
 
 TEST(GameText, RefusesBytesThatAreNoCharacter) {
     const std::string cases[] = {
-        "\x80", "\xA0", "\xFD", "\xFE", "\xFF",  // single bytes on which vendors disagree
-        "a\x82",                                 // a lead byte at the end
-        std::string("\x82\0\xA0", 3),             // a lead byte cut off by the NUL
-        "\x81\x7F", "\x81\x39", "\x81\xFD",      // trail bytes outside the trail range
-        "\x85\x40", "\xEB\x40", "\xFC\x4C",      // unmapped codes
+        "\x80",
+        "\xA0",
+        "\xFD",
+        "\xFE",
+        "\xFF",                        // single bytes on which vendors disagree
+        "a\x82",                       // a lead byte at the end
+        std::string("\x82\0\xA0", 3),  // a lead byte cut off by the NUL
+        "\x81\x7F",
+        "\x81\x39",
+        "\x81\xFD",  // trail bytes outside the trail range
+        "\x85\x40",
+        "\xEB\x40",
+        "\xFC\x4C",  // unmapped codes
     };
     for (const std::string& text : cases) {
-        EXPECT_EQ(setup_error_message([&] { decode(text); }), "Invalid Shift-JIS game text") << ::testing::PrintToString(text);
+        EXPECT_EQ(setup_error_message([&] { decode(text); }), "Invalid Shift-JIS game text")
+            << ::testing::PrintToString(text);
     }
 }
 
@@ -125,8 +136,8 @@ TEST(EscapeText, EscapesBackslashTabLineFeedAndCarriageReturnOnly) {
 }
 
 TEST(GameText, MutatedTextEitherDecodesOrFailsCleanly) {
-    std::string text = "Item " + forge::shift_jis_katakana_so + forge::shift_jis_circled_one + forge::shift_jis_halfwidth_a +
-                       forge::shift_jis_ibm_kanji + "\xF0\x40";
+    std::string text = "Item " + forge::shift_jis_katakana_so + forge::shift_jis_circled_one +
+                       forge::shift_jis_halfwidth_a + forge::shift_jis_ibm_kanji + "\xF0\x40";
     Bytes valid(text.begin(), text.end());
     testing::expect_only_setup_errors(valid, [](ByteView s) { decode_game_text(s); }, 31, 400, {{0, valid.size()}});
 }

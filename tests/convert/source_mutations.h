@@ -34,7 +34,8 @@ inline void expect_only_setup_errors(const Bytes& valid, const std::function<voi
         std::uint64_t hot_end = std::min<std::uint64_t>(range.end, source.size());
         std::uint64_t hot = hot_end > range.begin ? hot_end - range.begin : 0;
         if (kind == 0 && !source.empty()) {
-            for (int k = 0; k < 4; ++k) source[random() % source.size()] ^= static_cast<std::uint8_t>(1u << (random() % 8));
+            for (int k = 0; k < 4; ++k)
+                source[random() % source.size()] ^= static_cast<std::uint8_t>(1u << (random() % 8));
         } else if (kind == 1 && hot >= 4) {
             std::uint64_t at = range.begin + random() % (hot - 3);
             std::uint32_t value = extremes[random() % std::size(extremes)];
@@ -49,7 +50,8 @@ inline void expect_only_setup_errors(const Bytes& valid, const std::function<voi
         } catch (const SetupError&) {
             ++failures;
         } catch (const std::exception& error) {
-            ADD_FAILURE() << "round " << round << " (mutation " << kind << ") threw a non-setup error: " << error.what();
+            ADD_FAILURE() << "round " << round << " (mutation " << kind
+                          << ") threw a non-setup error: " << error.what();
         }
     }
     // The mutations must reach the checks, or the test proves nothing.

@@ -101,7 +101,8 @@ TEST(SpeechNormalization, RefusesOtherExecutablesAndTables) {
     const Case cases[] = {
         {"not ELF", not_elf, "Expected 32-bit ELF"},
         {"64-bit", executable_with([](SpeechTables&, ElfOptions& o) { o.elf_class = 2; }), "Expected 32-bit ELF"},
-        {"big-endian", executable_with([](SpeechTables&, ElfOptions& o) { o.data_encoding = 2; }), "Expected 32-bit ELF"},
+        {"big-endian", executable_with([](SpeechTables&, ElfOptions& o) { o.data_encoding = 2; }),
+         "Expected 32-bit ELF"},
         {"other program header size", executable_with([](SpeechTables&, ElfOptions& o) { o.program_header_size = 40; }),
          "Invalid ELF segments"},
         {"129 program headers", executable_with([](SpeechTables&, ElfOptions& o) { o.program_header_count = 129; }),

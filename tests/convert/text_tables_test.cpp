@@ -20,14 +20,18 @@ namespace {
 using namespace forge;
 using testing::setup_error_message;
 
-std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string text_of(const Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
 
 Bytes with_u32(Bytes bytes, std::uint64_t offset, std::uint32_t value) {
     for (int k = 0; k < 4; ++k) bytes[offset + k] = static_cast<std::uint8_t>(value >> (8 * k));
     return bytes;
 }
 
-Bytes cut(const Bytes& bytes, std::uint64_t size) { return Bytes(bytes.begin(), bytes.begin() + size); }
+Bytes cut(const Bytes& bytes, std::uint64_t size) {
+    return Bytes(bytes.begin(), bytes.begin() + size);
+}
 
 Bytes append(Bytes bytes, std::initializer_list<std::uint8_t> extra) {
     bytes.insert(bytes.end(), extra);
@@ -56,24 +60,28 @@ TEST(SpeechVocabulary, MarksEmptyAndPunctuationWordsAsControlAndKeepsTextUnescap
 
 TEST(SpeechVocabulary, IgnoresBytesAfterTheWordArea) {
     Bytes source = make_word_table({{"a"}, {}, {}, {0xFF, 0x80, 0x00}});
-    EXPECT_EQ(text_of(convert_speech_vocabulary(source)), "TESSAVON_SPEECH_VOCABULARY\t1\nid\tkind\ttext\n0\tspoken\ta\n");
+    EXPECT_EQ(text_of(convert_speech_vocabulary(source)),
+              "TESSAVON_SPEECH_VOCABULARY\t1\nid\tkind\ttext\n0\tspoken\ta\n");
 }
 
 TEST(SpeechVocabulary, RefusesMalformedWordTables) {
     Bytes valid = make_word_table({{"", "word", "..."}, {}, {}, {}});
     const FailureCase cases[] = {
         {"word area ends before the header", with_u32(valid, 0, 7), "Invalid speech word table"},
-        {"word area past the file", with_u32(valid, 0, static_cast<std::uint32_t>(valid.size() + 1)), "Invalid speech word table"},
+        {"word area past the file", with_u32(valid, 0, static_cast<std::uint32_t>(valid.size() + 1)),
+         "Invalid speech word table"},
         {"no words", with_u32(valid, 4, 0), "Invalid speech word table"},
         {"too many words", with_u32(valid, 4, 4097), "Invalid speech word table"},
         {"more words than the area holds", with_u32(valid, 4, 4), "Unterminated speech word"},
-        {"last word without its NUL", with_u32(valid, 0, static_cast<std::uint32_t>(valid.size() - 1)), "Unterminated speech word"},
+        {"last word without its NUL", with_u32(valid, 0, static_cast<std::uint32_t>(valid.size() - 1)),
+         "Unterminated speech word"},
         {"fewer words than the area holds", with_u32(valid, 4, 2), "Invalid speech word count"},
         {"only control words", make_word_table({{"", "...", ".S"}, {}, {}, {}}), "Invalid speech word count"},
         {"undecodable word", make_word_table({{"ok", "\x80"}, {}, {}, {}}), "Invalid Shift-JIS game text"},
         {"shorter than its header", Bytes{8, 0, 0, 0, 1}, "Source data extent is out of bounds"},
     };
-    for (const FailureCase& c : cases) EXPECT_EQ(setup_error_message([&] { convert_speech_vocabulary(c.source); }), c.message) << c.name;
+    for (const FailureCase& c : cases)
+        EXPECT_EQ(setup_error_message([&] { convert_speech_vocabulary(c.source); }), c.message) << c.name;
 }
 
 // Motion sounds
@@ -103,7 +111,8 @@ TEST(MotionSounds, RefusesOtherSignaturesVersionsAndLengths) {
         {"count whose size wraps in 32 bits", with_u32(valid, 8, 0x20000000), "Invalid motion sound length"},
         {"shorter than its header", cut(valid, 6), "Source data extent is out of bounds"},
     };
-    for (const FailureCase& c : cases) EXPECT_EQ(setup_error_message([&] { convert_motion_sounds(c.source); }), c.message) << c.name;
+    for (const FailureCase& c : cases)
+        EXPECT_EQ(setup_error_message([&] { convert_motion_sounds(c.source); }), c.message) << c.name;
 }
 
 // Inventory
@@ -144,7 +153,8 @@ TEST(Inventory, RefusesMalformedTables) {
         {"string in the header", with_u32(valid, 16 + 16, 9), "Invalid inventory string offset"},
         {"shorter than its header", cut(valid, 10), "Source data extent is out of bounds"},
     };
-    for (const FailureCase& c : cases) EXPECT_EQ(setup_error_message([&] { convert_inventory(c.source); }), c.message) << c.name;
+    for (const FailureCase& c : cases)
+        EXPECT_EQ(setup_error_message([&] { convert_inventory(c.source); }), c.message) << c.name;
 
     Bytes bad_text = make_inventory_table({{1, {}, {}, "ok", "\xFF"}});
     EXPECT_EQ(setup_error_message([&] { convert_inventory(bad_text); }), "Invalid Shift-JIS game text");
@@ -152,8 +162,10 @@ TEST(Inventory, RefusesMalformedTables) {
 
 TEST(Inventory, ChecksTheSecondStringOffsetBeforeTheFirst) {
     Bytes source = make_inventory_table({{1, {}, {}, "\xFF", "b"}});
-    EXPECT_EQ(setup_error_message([&] { convert_inventory(with_u32(source, 16 + 20, 0)); }), "Invalid inventory string offset");
-    EXPECT_EQ(setup_error_message([&] { convert_inventory(with_u32(source, 16 + 16, 0)); }), "Invalid inventory string offset");
+    EXPECT_EQ(setup_error_message([&] { convert_inventory(with_u32(source, 16 + 20, 0)); }),
+              "Invalid inventory string offset");
+    EXPECT_EQ(setup_error_message([&] { convert_inventory(with_u32(source, 16 + 16, 0)); }),
+              "Invalid inventory string offset");
     EXPECT_EQ(setup_error_message([&] { convert_inventory(source); }), "Invalid Shift-JIS game text");
 }
 
@@ -170,15 +182,17 @@ Interaction interaction(std::array<float, 4> floats, std::string first = "", std
 
 TEST(Interactions, WritesIndexSignedValuesFloatsAndEscapedTexts) {
     std::vector<Interaction> records = {
-        interaction({0.1f, 1.0f, 1e-05f, 123456789.0f}, std::string("Look\0\0\0", 7), "Say \"hi\"\t" + shift_jis_hiragana_a),
+        interaction({0.1f, 1.0f, 1e-05f, 123456789.0f}, std::string("Look\0\0\0", 7),
+                    "Say \"hi\"\t" + shift_jis_hiragana_a),
         interaction({-0.0f, 0.0f, -2.5f, 1e9f}),
     };
     records[1].values[0] = -7;
     records[1].trailer = {1, 2, 3};
-    EXPECT_EQ(text_of(convert_interactions(make_interaction_table(records))),
-              "TESSAVON_INTERACTIONS\t1\n"
-              "0\t0\t-1\t2\t3\t4\t5\t6\t2147483647\t0.100000001\t1\t9.99999975e-06\t123456792\tLook\tSay \"hi\"\\t\u3042\n"
-              "1\t-7\t-1\t2\t3\t4\t5\t6\t2147483647\t-0\t0\t-2.5\t1e+09\t\t\n");
+    EXPECT_EQ(
+        text_of(convert_interactions(make_interaction_table(records))),
+        "TESSAVON_INTERACTIONS\t1\n"
+        "0\t0\t-1\t2\t3\t4\t5\t6\t2147483647\t0.100000001\t1\t9.99999975e-06\t123456792\tLook\tSay \"hi\"\\t\u3042\n"
+        "1\t-7\t-1\t2\t3\t4\t5\t6\t2147483647\t-0\t0\t-2.5\t1e+09\t\t\n");
     EXPECT_EQ(text_of(convert_interactions(make_interaction_table({}))), "TESSAVON_INTERACTIONS\t1\n");
 }
 
@@ -204,7 +218,8 @@ TEST(Interactions, FormatsFloatsLikePrintfWithNineSignificantDigits) {
     };
     for (const Case& c : cases) {
         Bytes source = make_interaction_table({interaction({c.value, 0, 0, 0})});
-        std::string row = text_of(convert_interactions(source)).substr(std::string("TESSAVON_INTERACTIONS\t1\n").size());
+        std::string row =
+            text_of(convert_interactions(source)).substr(std::string("TESSAVON_INTERACTIONS\t1\n").size());
         EXPECT_EQ(row, "0\t0\t-1\t2\t3\t4\t5\t6\t2147483647\t" + std::string(c.text) + "\t0\t0\t0\t\t\n") << c.text;
     }
 }
@@ -251,10 +266,12 @@ TEST(Interactions, RefusesMalformedTables) {
         {"more than 65536 records", with_u32(valid, 8, 65537), "Truncated interaction offsets"},
         {"offset table past the end", with_u32(valid, 8, 1000), "Truncated interaction offsets"},
         {"record inside the offset table", with_u32(valid, 16, 20), "Invalid interaction record"},
-        {"records out of order", with_u32(valid, 20, static_cast<std::uint32_t>(first + 10)), "Invalid interaction record"},
+        {"records out of order", with_u32(valid, 20, static_cast<std::uint32_t>(first + 10)),
+         "Invalid interaction record"},
         {"last record shorter than its fields", with_u32(valid, 20, static_cast<std::uint32_t>(valid.size() - 55)),
          "Invalid interaction record"},
-        {"record past the end", with_u32(valid, 20, static_cast<std::uint32_t>(valid.size() + 4)), "Invalid interaction record"},
+        {"record past the end", with_u32(valid, 20, static_cast<std::uint32_t>(valid.size() + 4)),
+         "Invalid interaction record"},
         {"infinite float", with_float_bits(0x7F800000), "Invalid authored floating point value"},
         {"negative infinite float", with_float_bits(0xFF800000), "Invalid authored floating point value"},
         {"not a number", with_float_bits(0x7FC00001), "Invalid authored floating point value"},
@@ -263,7 +280,8 @@ TEST(Interactions, RefusesMalformedTables) {
         {"length that wraps in 32 bits", with_u32(valid, second + 48, 0xFFFFFFFF), "Invalid interaction string"},
         {"shorter than its header", cut(valid, 11), "Source data extent is out of bounds"},
     };
-    for (const FailureCase& c : cases) EXPECT_EQ(setup_error_message([&] { convert_interactions(c.source); }), c.message) << c.name;
+    for (const FailureCase& c : cases)
+        EXPECT_EQ(setup_error_message([&] { convert_interactions(c.source); }), c.message) << c.name;
 
     Bytes bad_text = make_interaction_table({interaction({0, 0, 0, 0}, "\xA0")});
     EXPECT_EQ(setup_error_message([&] { convert_interactions(bad_text); }), "Invalid Shift-JIS game text");
@@ -273,11 +291,15 @@ TEST(TextTables, MutatedTablesEitherConvertOrFailCleanly) {
     Bytes words = make_word_table({{"", "word", shift_jis_katakana_so, "..."}, {}, {}, {}});
     Bytes motions = make_motion_sound_table({{1, 2, 3, 4}, {5, 6, 7, 0}});
     Bytes items = make_inventory_table({{1, {2, 3, 4}, {5, 6}, "a\tb", shift_jis_hiragana_a}, {2, {}, {}, "c", "d"}});
-    Bytes interactions = make_interaction_table({interaction({0.5f, 1, 2, 3}, "x", shift_jis_circled_one), interaction({1, 2, 3, 4})});
-    testing::expect_only_setup_errors(words, [](ByteView s) { convert_speech_vocabulary(s); }, 41, 400);
-    testing::expect_only_setup_errors(motions, [](ByteView s) { convert_motion_sounds(s); }, 42, 400);
+    Bytes interactions =
+        make_interaction_table({interaction({0.5f, 1, 2, 3}, "x", shift_jis_circled_one), interaction({1, 2, 3, 4})});
+    testing::expect_only_setup_errors(
+        words, [](ByteView s) { convert_speech_vocabulary(s); }, 41, 400);
+    testing::expect_only_setup_errors(
+        motions, [](ByteView s) { convert_motion_sounds(s); }, 42, 400);
     testing::expect_only_setup_errors(items, [](ByteView s) { convert_inventory(s); }, 43, 400, {{0, items.size()}});
-    testing::expect_only_setup_errors(interactions, [](ByteView s) { convert_interactions(s); }, 44, 400, {{0, interactions.size()}});
+    testing::expect_only_setup_errors(interactions, [](ByteView s) { convert_interactions(s); }, 44, 400,
+                                      {{0, interactions.size()}});
 }
 
 }  // namespace

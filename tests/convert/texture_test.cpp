@@ -38,12 +38,11 @@ struct Fields {
 };
 
 TEST(Rgb16Texture, WritesTheFortyByteHeaderAndAnOpaqueWhitePixel) {
-    Bytes expected = Fields{}
-                         .raw({'B', 'M'}).u32(58).u32(0).u32(54)
-                         .u32(40).u32(1).u32(1).u16(1).u16(32).u32(0).u32(4).u32(0).u32(0).u32(0).u32(0)
-                         .raw({255, 255, 255, 255})
-                         .bytes;
-    EXPECT_EQ(convert_rgb16_texture(forge::make_rgb16_texture({0x7FFF}), 1, 1), expected);
+    Fields expected;
+    expected.raw({'B', 'M'}).u32(58).u32(0).u32(54);
+    expected.u32(40).u32(1).u32(1).u16(1).u16(32).u32(0).u32(4).u32(0).u32(0).u32(0).u32(0);
+    expected.raw({255, 255, 255, 255});
+    EXPECT_EQ(convert_rgb16_texture(forge::make_rgb16_texture({0x7FFF}), 1, 1), expected.bytes);
 }
 
 TEST(Rgb16Texture, IgnoresBitFifteenAndScalesFiveBitsByTruncation) {
@@ -52,7 +51,7 @@ TEST(Rgb16Texture, IgnoresBitFifteenAndScalesFiveBitsByTruncation) {
         return Bytes(bmp.begin() + 54, bmp.end());
     };
     EXPECT_EQ(pixel(0x8000), (Bytes{0, 0, 0, 255}));
-    EXPECT_EQ(pixel(1), (Bytes{0, 0, 8, 255}));                    // red is the low 5 bits
+    EXPECT_EQ(pixel(1), (Bytes{0, 0, 8, 255}));  // red is the low 5 bits
     EXPECT_EQ(pixel(16 << 5), (Bytes{0, 131, 0, 255}));
     EXPECT_EQ(pixel(31 << 10), (Bytes{255, 0, 0, 255}));
     EXPECT_EQ(pixel(0x8000 | 1 << 10 | 16 << 5 | 31), (Bytes{8, 131, 255, 255}));
@@ -61,19 +60,17 @@ TEST(Rgb16Texture, IgnoresBitFifteenAndScalesFiveBitsByTruncation) {
 TEST(Rgb16Texture, StoresTheBottomRowFirst) {
     Bytes bmp = convert_rgb16_texture(forge::make_rgb16_texture({1, 2, 3, 31 << 10}), 2, 2);
     ASSERT_EQ(bmp.size(), 54u + 16u);
-    EXPECT_EQ(Bytes(bmp.begin() + 54, bmp.end()),
-              (Bytes{0, 0, 24, 255, 255, 0, 0, 255, 0, 0, 8, 255, 0, 0, 16, 255}));
+    EXPECT_EQ(Bytes(bmp.begin() + 54, bmp.end()), (Bytes{0, 0, 24, 255, 255, 0, 0, 255, 0, 0, 8, 255, 0, 0, 16, 255}));
 }
 
 TEST(RgbaTexture, WritesTheVersionFourHeaderWithMasksAndSwapsRedAndBlue) {
-    Bytes expected = Fields{}
-                         .raw({'B', 'M'}).u32(126).u32(0).u32(122)
-                         .u32(108).u32(1).u32(1).u16(1).u16(32).u32(3).u32(4).u32(0).u32(0).u32(0).u32(0)
-                         .u32(0x00FF0000).u32(0x0000FF00).u32(0x000000FF).u32(0xFF000000)
-                         .raw({'B', 'G', 'R', 's'}).zeros(48)
-                         .raw({3, 2, 1, 128})
-                         .bytes;
-    EXPECT_EQ(convert_rgba_texture(forge::make_rgba_texture({{1, 2, 3, 128}}), 1, 1), expected);
+    Fields expected;
+    expected.raw({'B', 'M'}).u32(126).u32(0).u32(122);
+    expected.u32(108).u32(1).u32(1).u16(1).u16(32).u32(3).u32(4).u32(0).u32(0).u32(0).u32(0);
+    expected.u32(0x00FF0000).u32(0x0000FF00).u32(0x000000FF).u32(0xFF000000);
+    expected.raw({'B', 'G', 'R', 's'}).zeros(48);
+    expected.raw({3, 2, 1, 128});
+    EXPECT_EQ(convert_rgba_texture(forge::make_rgba_texture({{1, 2, 3, 128}}), 1, 1), expected.bytes);
 }
 
 TEST(RgbaTexture, OddWidthsHaveNoRowPadding) {
@@ -91,7 +88,8 @@ TEST(RgbaTexture, OddWidthsHaveNoRowPadding) {
 
 TEST(RgbaTexture, ShowsAPaletteAsAPictureWithoutReorderingItsEntries) {
     std::vector<Rgba> entries;
-    for (int i = 0; i < 256; ++i) entries.push_back({std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i / 2), std::uint8_t(i ^ 0x55)});
+    for (int i = 0; i < 256; ++i)
+        entries.push_back({std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i / 2), std::uint8_t(i ^ 0x55)});
     Bytes bmp = convert_rgba_texture(forge::make_palette(entries), 256, 1);
     ASSERT_EQ(bmp.size(), 122u + 1024u);
     for (int i = 0; i < 256; ++i) {
@@ -105,7 +103,8 @@ TEST(RgbaTexture, ShowsAPaletteAsAPictureWithoutReorderingItsEntries) {
 Bytes grey_bmp_header(std::uint32_t width, std::uint32_t height, std::uint32_t stride) {
     Fields fields;
     fields.raw({'B', 'M'}).u32(1078 + stride * height).u32(0).u32(1078);
-    fields.u32(40).u32(width).u32(height).u16(1).u16(8).u32(0).u32(stride * height).u32(2835).u32(2835).u32(256).u32(256);
+    fields.u32(40).u32(width).u32(height).u16(1).u16(8).u32(0).u32(stride * height);
+    fields.u32(2835).u32(2835).u32(256).u32(256);
     for (std::uint32_t i = 0; i < 256; ++i) fields.raw({std::uint8_t(i), std::uint8_t(i), std::uint8_t(i), 0});
     return fields.bytes;
 }
@@ -141,7 +140,8 @@ TEST(TextureConverters, RefuseExtentsThatDoNotMatchTheSource) {
         {"rgb16 zero height", convert_rgb16_texture, Bytes(0), 4, 0, "Invalid RGB16 texture extent"},
         {"rgb16 one byte short", convert_rgb16_texture, Bytes(7), 2, 2, "Invalid RGB16 texture extent"},
         {"rgb16 one byte long", convert_rgb16_texture, Bytes(9), 2, 2, "Invalid RGB16 texture extent"},
-        {"rgb16 size wraps in 32 bits", convert_rgb16_texture, Bytes(0), 0x80000000u, 2, "Invalid RGB16 texture extent"},
+        {"rgb16 size wraps in 32 bits", convert_rgb16_texture, Bytes(0), 0x80000000u, 2,
+         "Invalid RGB16 texture extent"},
         {"rgba zero width", convert_rgba_texture, Bytes(0), 0, 1, "Invalid RGBA texture extent"},
         {"rgba zero height", convert_rgba_texture, Bytes(0), 1, 0, "Invalid RGBA texture extent"},
         {"rgba short", convert_rgba_texture, Bytes(15), 2, 2, "Invalid RGBA texture extent"},
@@ -168,7 +168,8 @@ TEST(TextureConverters, FfmpegReadsEveryLayoutWithItsSizeAndPixels) {
     EXPECT_EQ(Bytes(rgb16_picture.rows[0].begin(), rgb16_picture.rows[0].begin() + 3), (Bytes{0, 0, 255}));  // B, G, R
     EXPECT_EQ(Bytes(rgb16_picture.rows[1].begin() + 8, rgb16_picture.rows[1].begin() + 11), (Bytes{8, 131, 8}));
 
-    std::vector<Rgba> rgba = {{1, 2, 3, 128}, {255, 0, 0, 255}, {0, 255, 0, 0}, {0, 0, 255, 7}, {9, 9, 9, 9}, {200, 100, 50, 25}};
+    std::vector<Rgba> rgba = {{1, 2, 3, 128}, {255, 0, 0, 255}, {0, 255, 0, 0},
+                              {0, 0, 255, 7}, {9, 9, 9, 9},     {200, 100, 50, 25}};
     auto rgba_picture = decode_bmp_with_ffmpeg(convert_rgba_texture(forge::make_rgba_texture(rgba), 3, 2));
     EXPECT_EQ(rgba_picture.pixel_format, "bgra");
     EXPECT_EQ(rgba_picture.width, 3);
@@ -177,7 +178,8 @@ TEST(TextureConverters, FfmpegReadsEveryLayoutWithItsSizeAndPixels) {
     for (int i = 0; i < 6; ++i) {
         const Bytes& row = rgba_picture.rows[i / 3];
         int x = i % 3;
-        EXPECT_EQ((Bytes{row[4 * x + 2], row[4 * x + 1], row[4 * x], row[4 * x + 3]}), Bytes(rgba[i].begin(), rgba[i].end()))
+        EXPECT_EQ((Bytes{row[4 * x + 2], row[4 * x + 1], row[4 * x], row[4 * x + 3]}),
+                  Bytes(rgba[i].begin(), rgba[i].end()))
             << "pixel " << i;
     }
 
@@ -196,9 +198,12 @@ TEST(TextureConverters, MutatedSourcesEitherConvertOrFailCleanly) {
     Bytes rgb16 = forge::patterned_rgb16_texture(5, 3, 1);
     Bytes rgba = forge::patterned_rgba_texture(5, 3, 2);
     Bytes indexed = forge::patterned_indices(5, 3, 3);
-    testing::expect_only_setup_errors(rgb16, [](ByteView s) { convert_rgb16_texture(s, 5, 3); }, 11, 300);
-    testing::expect_only_setup_errors(rgba, [](ByteView s) { convert_rgba_texture(s, 5, 3); }, 12, 300);
-    testing::expect_only_setup_errors(indexed, [](ByteView s) { convert_indexed_texture(s, 5, 3); }, 13, 300);
+    testing::expect_only_setup_errors(
+        rgb16, [](ByteView s) { convert_rgb16_texture(s, 5, 3); }, 11, 300);
+    testing::expect_only_setup_errors(
+        rgba, [](ByteView s) { convert_rgba_texture(s, 5, 3); }, 12, 300);
+    testing::expect_only_setup_errors(
+        indexed, [](ByteView s) { convert_indexed_texture(s, 5, 3); }, 13, 300);
 }
 
 }  // namespace

@@ -16,12 +16,12 @@ const std::string maps_archive = std::string(demo_archive_root) + "picture/maps.
 const std::string text_archive = std::string(demo_archive_root) + "text/tables.a";
 
 // Shift-JIS texts (kept as separate literals so no hex escape runs into the next character).
-const std::string sjis_hello = "\x82\xB1\x82\xF1\x82\xC9\x82\xBF\x82\xCD";       // こんにちは
-const std::string sjis_sword = "\x83\x5C\x81\x5B\x83\x68";                       // ソード
-const std::string sjis_key = "\x8C\xAE";                                         // 鍵
-const std::string sjis_old_map = "\x8C\xC3\x82\xA2\x92\x6E\x90\x7D";             // 古い地図
-const std::string sjis_open_door = "\x94\xE0\x82\xF0\x8A\x4A\x82\xAF\x82\xE9";   // 扉を開ける
-const std::string sjis_harbour = "\x8D\x60";                                     // 港
+const std::string sjis_hello = "\x82\xB1\x82\xF1\x82\xC9\x82\xBF\x82\xCD";      // こんにちは
+const std::string sjis_sword = "\x83\x5C\x81\x5B\x83\x68";                      // ソード
+const std::string sjis_key = "\x8C\xAE";                                        // 鍵
+const std::string sjis_old_map = "\x8C\xC3\x82\xA2\x92\x6E\x90\x7D";            // 古い地図
+const std::string sjis_open_door = "\x94\xE0\x82\xF0\x8A\x4A\x82\xAF\x82\xE9";  // 扉を開ける
+const std::string sjis_harbour = "\x8D\x60";                                    // 港
 
 std::string numbered(const char* format, std::size_t number) {
     char text[64];
@@ -29,7 +29,9 @@ std::string numbered(const char* format, std::size_t number) {
     return text;
 }
 
-std::uint32_t seed_of(DemoRandom& random) { return static_cast<std::uint32_t>(random.next()); }
+std::uint32_t seed_of(DemoRandom& random) {
+    return static_cast<std::uint32_t>(random.next());
+}
 
 Json picture_asset(const std::string& path, const std::string& archive, const std::string& member, const char* kind,
                    std::uint32_t width, std::uint32_t height) {
@@ -51,7 +53,8 @@ void add_effects(DemoDisc& disc, DemoRandom& random) {
     for (std::size_t i = 0; i < count; ++i) {
         Size size = sizes[i % std::size(sizes)];
         std::string name = numbered("fx%03zu.t16", i);
-        disc.add_archive_member(pictures_archive, {name, forge::patterned_rgb16_texture(size.width, size.height, seed_of(random))});
+        disc.add_archive_member(pictures_archive,
+                                {name, forge::patterned_rgb16_texture(size.width, size.height, seed_of(random))});
         disc.add_asset(picture_asset(numbered("pictures/effects/fx%03zu.bmp", i), pictures_archive, name,
                                      "effect-bitmap-v1", size.width, size.height));
     }
@@ -80,7 +83,8 @@ void add_backgrounds(DemoDisc& disc, DemoRandom& random) {
                                      size.width, size.height));
     }
     disc.add_archive_member(pictures_archive, {"effects.pal", forge::patterned_palette(seed_of(random))});
-    disc.add_asset(picture_asset("pictures/palettes/effects.bmp", pictures_archive, "effects.pal", "rgba-bitmap-v1", 256, 1));
+    disc.add_asset(
+        picture_asset("pictures/palettes/effects.bmp", pictures_archive, "effects.pal", "rgba-bitmap-v1", 256, 1));
 }
 
 // Map and pause screens: pixel indices and their palette, expanded by the installation.
@@ -96,10 +100,13 @@ void add_maps(DemoDisc& disc, DemoRandom& random) {
         for (std::size_t i = 0; i < disc.count(screen.small, screen.full); ++i) {
             std::string indices = std::string(screen.stem) + numbered("%02zu.idx", i);
             std::string palette = std::string(screen.stem) + numbered("%02zu.pal", i);
-            disc.add_archive_member(maps_archive, {indices, forge::patterned_indices(screen.size.width, screen.size.height, seed_of(random))});
+            disc.add_archive_member(
+                maps_archive,
+                {indices, forge::patterned_indices(screen.size.width, screen.size.height, seed_of(random))});
             disc.add_archive_member(maps_archive, {palette, forge::patterned_palette(seed_of(random))});
-            disc.add_asset(picture_asset("pictures/" + std::string(screen.stem) + numbered("/%02zu.bmp", i), maps_archive,
-                                         indices + " + " + palette, screen.kind, screen.size.width, screen.size.height));
+            disc.add_asset(picture_asset("pictures/" + std::string(screen.stem) + numbered("/%02zu.bmp", i),
+                                         maps_archive, indices + " + " + palette, screen.kind, screen.size.width,
+                                         screen.size.height));
         }
     }
 }
@@ -107,7 +114,8 @@ void add_maps(DemoDisc& disc, DemoRandom& random) {
 // The one font: both outputs come from one conversion of the same member.
 void add_font(DemoDisc& disc, DemoRandom& random) {
     std::string archive = std::string(demo_archive_root) + "font/font.a";
-    disc.add_archive_member(archive, {"dialogue.fnt", forge::make_game_font(forge::patterned_game_font(1832, seed_of(random)))});
+    disc.add_archive_member(archive,
+                            {"dialogue.fnt", forge::make_game_font(forge::patterned_game_font(1832, seed_of(random)))});
     disc.add_asset(demo_asset("font/atlas.bmp", archive, "dialogue.fnt", "font-bitmap-v1"));
     disc.add_asset(demo_asset("font/font.tsv", archive, "dialogue.fnt", "font-bitmap-v1"));
 }
@@ -138,7 +146,8 @@ void add_text_tables(DemoDisc& disc, DemoRandom& random) {
     for (std::size_t i = 0; i < disc.count(2, 30); ++i) {
         std::string name = numbered("speech%02zu.wrd", i);
         disc.add_archive_member(text_archive, {name, word_table(i)});
-        disc.add_asset(demo_asset(numbered("text/speech/vocabulary%02zu.tsv", i), text_archive, name, "speech-vocabulary-v1"));
+        disc.add_asset(
+            demo_asset(numbered("text/speech/vocabulary%02zu.tsv", i), text_archive, name, "speech-vocabulary-v1"));
     }
     std::vector<forge::MotionSound> cues = {{1, 2, 3, 0}, {0xFFFF, 0xFFFF, 0xFFFF, 0x8000}, {12, 0, 7, 1}};
     for (std::size_t r = 0; r < disc.count(4, 400); ++r) {
@@ -154,7 +163,11 @@ void add_text_tables(DemoDisc& disc, DemoRandom& random) {
         {42, {}, {}, sjis_sword, ""},
     };
     for (std::size_t r = 0; r < disc.count(0, 200); ++r) {
-        items.push_back({static_cast<std::int32_t>(100 + r), {static_cast<std::int32_t>(random.next())}, {}, "item" + std::to_string(r), sjis_hello});
+        items.push_back({static_cast<std::int32_t>(100 + r),
+                         {static_cast<std::int32_t>(random.next())},
+                         {},
+                         "item" + std::to_string(r),
+                         sjis_hello});
     }
     // The inventory is a standalone file: its archive has one member named after it.
     std::string inventory = std::string(demo_archive_root) + "text/items.itd";
@@ -164,14 +177,16 @@ void add_text_tables(DemoDisc& disc, DemoRandom& random) {
     for (std::size_t i = 0; i < disc.count(2, 60); ++i) {
         std::string name = numbered("scene%02zu.ana", i);
         disc.add_archive_member(text_archive, {name, interaction_table(random, i)});
-        disc.add_asset(demo_asset(numbered("text/interactions/scene%02zu.tsv", i), text_archive, name, "interaction-tsv-v1"));
+        disc.add_asset(
+            demo_asset(numbered("text/interactions/scene%02zu.tsv", i), text_archive, name, "interaction-tsv-v1"));
     }
 }
 
 // The speech projection tables live in the boot executable's data segment at their fixed addresses.
 void add_speech_normalization(DemoDisc& disc, DemoRandom& random) {
     forge::place_speech_tables(disc.executable(), forge::patterned_speech_tables(seed_of(random) % 1000));
-    disc.add_asset(demo_asset("speech/normalization.lsn", "SLUS_990.77", "speech projection tables", "speech-normalization-v1"));
+    disc.add_asset(
+        demo_asset("speech/normalization.lsn", "SLUS_990.77", "speech projection tables", "speech-normalization-v1"));
 }
 
 }  // namespace

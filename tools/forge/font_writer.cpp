@@ -40,7 +40,8 @@ Bytes make_game_font(const GameFont& font) {
     }
     put_u32(bytes, 288, font_texture_width);
     put_u32(bytes, 292, font_texture_height);
-    std::copy_n(font.texture.begin(), std::min<std::size_t>(font.texture.size(), font_table_offset - font_texture_offset),
+    std::copy_n(font.texture.begin(),
+                std::min<std::size_t>(font.texture.size(), font_table_offset - font_texture_offset),
                 bytes.begin() + font_texture_offset);
     std::copy_n("bin 1.00", 8, bytes.begin() + font_table_offset);
     put_u32(bytes, font_table_offset + 8, 0x8140);

@@ -23,7 +23,8 @@ Bytes float_values(std::uint32_t count, std::uint32_t seed) {
 SpeechTables patterned_speech_tables(std::uint32_t seed) {
     SpeechTables tables;
     for (std::size_t t = 0; t < 3; ++t) {
-        tables.tables[t] = float_values(std::uint32_t{tables.rows[t]} * tables.columns[t], seed * 7 + static_cast<std::uint32_t>(t));
+        tables.tables[t] =
+            float_values(std::uint32_t{tables.rows[t]} * tables.columns[t], seed * 7 + static_cast<std::uint32_t>(t));
         tables.blocks[t] = float_values(speech_block_lengths[t] / 4, seed * 11 + static_cast<std::uint32_t>(t) + 3);
     }
     return tables;

@@ -6,9 +6,13 @@
 namespace tessavon::setup::forge {
 namespace {
 
-void append_text(Bytes& bytes, const std::string& text) { bytes.insert(bytes.end(), text.begin(), text.end()); }
+void append_text(Bytes& bytes, const std::string& text) {
+    bytes.insert(bytes.end(), text.begin(), text.end());
+}
 
-void append_i32(Bytes& bytes, std::int32_t value) { append_u32le(bytes, static_cast<std::uint32_t>(value)); }
+void append_i32(Bytes& bytes, std::int32_t value) {
+    append_u32le(bytes, static_cast<std::uint32_t>(value));
+}
 
 void append_f32(Bytes& bytes, float value) {
     std::uint32_t bits;

@@ -50,7 +50,7 @@ Bytes make_interaction_table(const std::vector<Interaction>& records);
 
 // A few Shift-JIS texts for fixtures: "ソ" has a backslash as its second byte, "①" is from the NEC
 // row, "纊" from the IBM rows.
-inline const std::string shift_jis_hiragana_a = "\x82\xA0";  // あ
+inline const std::string shift_jis_hiragana_a = "\x82\xA0";   // あ
 inline const std::string shift_jis_katakana_so = "\x83\x5C";  // ソ
 inline const std::string shift_jis_circled_one = "\x87\x40";  // ①
 inline const std::string shift_jis_ibm_kanji = "\xED\x40";    // 纊

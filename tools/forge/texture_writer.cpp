@@ -61,6 +61,8 @@ Bytes patterned_indices(std::uint32_t width, std::uint32_t height, std::uint32_t
     return patterned_bytes(std::uint64_t{width} * height, seed);
 }
 
-Bytes patterned_palette(std::uint32_t seed) { return patterned_bytes(1024, seed); }
+Bytes patterned_palette(std::uint32_t seed) {
+    return patterned_bytes(1024, seed);
+}
 
 }  // namespace tessavon::setup::forge
