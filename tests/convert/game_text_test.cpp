@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 
 #include "convert/source_mutations.h"
@@ -66,9 +67,12 @@ TEST(GameText, RefusesBytesThatAreNoCharacter) {
 
 // Python's verdict on every code: the code point of a one-character decoding, or -1.
 std::map<int, long> python_cp932_decodings() {
-    std::filesystem::path dir = ::testing::TempDir();
-    std::filesystem::path script = dir / "tessavon_cp932_oracle.py";
-    std::filesystem::path output = dir / "tessavon_cp932_oracle.txt";
+    // A folder of its own, so runs in parallel never share the files.
+    std::filesystem::path dir = std::filesystem::path(TESSAVON_BINARY_DIR) / "test_scratch" /
+                                ("cp932_oracle_" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(dir);
+    std::filesystem::path script = dir / "oracle.py";
+    std::filesystem::path output = dir / "decodings.txt";
     std::ofstream(script) << R"(import sys
 out = []
 def verdict(code):
@@ -91,6 +95,8 @@ open(sys.argv[1], "w").write("\n".join(out) + "\n")
     int code;
     long value;
     while (in >> code >> value) verdicts[code] = value;
+    in.close();
+    std::filesystem::remove_all(dir);
     return verdicts;
 }
 
