@@ -150,8 +150,9 @@ Json demo_asset(std::string_view path, std::string_view archive, std::string_vie
     return asset;
 }
 
-DemoDisc build_demo_disc(std::uint64_t seed, DemoScale scale) {
+DemoDisc build_demo_disc(std::uint64_t seed, DemoScale scale, bool with_movies) {
     DemoDisc disc(seed, scale);
+    disc.set_with_movies(with_movies);
     add_demo_families(disc);
     return disc;
 }

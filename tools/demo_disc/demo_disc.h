@@ -51,6 +51,10 @@ class DemoDisc {
 public:
     DemoDisc(std::uint64_t seed, DemoScale scale);
 
+    // Movies are added only when asked for (the installation's movie stage comes later).
+    bool with_movies() const { return with_movies_; }
+    void set_with_movies(bool with_movies) { with_movies_ = with_movies; }
+
     std::uint64_t seed() const { return seed_; }
     DemoScale scale() const { return scale_; }
     bool full_scale() const { return scale_ == DemoScale::full; }
@@ -92,6 +96,7 @@ private:
 
     std::uint64_t seed_;
     DemoScale scale_;
+    bool with_movies_ = false;
     std::map<std::string, Bytes> files_;
     std::map<std::string, std::vector<forge::GameArchiveMember>> archives_;
     std::vector<std::pair<std::string, Bytes>> root_files_;
@@ -106,7 +111,7 @@ Json demo_asset(std::string_view path, std::string_view archive, std::string_vie
                 std::string_view conversion = {});
 
 // The demo disc of a seed and scale: every family's content, added in a fixed order.
-DemoDisc build_demo_disc(std::uint64_t seed, DemoScale scale);
+DemoDisc build_demo_disc(std::uint64_t seed, DemoScale scale, bool with_movies = false);
 
 // The resource catalog text of a plan's assets: an archive row per game archive, then its file rows.
 std::string make_resource_catalog(const Json& assets);

@@ -15,13 +15,14 @@ namespace {
 using namespace tessavon::setup;
 
 constexpr const char* usage =
-    "Usage: tessavon-demo-disc --out <folder> [--seed N] [--full-scale] [--root-dir <folder>]";
+    "Usage: tessavon-demo-disc --out <folder> [--seed N] [--full-scale] [--root-dir <folder>] [--movies]";
 
 struct Arguments {
     std::filesystem::path out;
     std::uint64_t seed = 1;
     demo::DemoScale scale = demo::DemoScale::small;
     std::optional<std::filesystem::path> root_folder;
+    bool movies = false;
 };
 
 std::uint64_t parse_seed(const std::string& text) {
@@ -46,6 +47,8 @@ Arguments parse_arguments(const std::vector<std::string>& arguments) {
             parsed.seed = parse_seed(value());
         } else if (argument == "--full-scale") {
             parsed.scale = demo::DemoScale::full;
+        } else if (argument == "--movies") {
+            parsed.movies = true;
         } else if (argument == "--root-dir") {
             parsed.root_folder = utf8_to_path(value());
         } else {
@@ -61,7 +64,7 @@ Arguments parse_arguments(const std::vector<std::string>& arguments) {
 int main(int argc, char** argv) {
     try {
         Arguments arguments = parse_arguments(std::vector<std::string>(argv + 1, argv + argc));
-        demo::DemoDisc disc = demo::build_demo_disc(arguments.seed, arguments.scale);
+        demo::DemoDisc disc = demo::build_demo_disc(arguments.seed, arguments.scale, arguments.movies);
         demo::write_demo_disc(disc, arguments.out, arguments.root_folder);
         return EXIT_SUCCESS;
     } catch (const std::exception& error) {
