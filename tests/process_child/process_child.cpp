@@ -27,7 +27,10 @@ int run(const std::string& behaviour, const std::string& value, int argc, char**
     }
     if (behaviour == "exit") return std::atoi(value.c_str());
     if (behaviour == "signal") {
-        std::raise(std::atoi(value.c_str()));
+        // The default action, even where a sanitizer runtime has taken the signal over.
+        int signal = std::atoi(value.c_str());
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
         return 0;
     }
     if (behaviour == "flood") {
