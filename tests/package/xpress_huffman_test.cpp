@@ -3,6 +3,8 @@
 #include <wimlib.h>
 
 #include <memory>
+#include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -233,6 +235,44 @@ TEST(XpressHuffmanDecoder, RefusesStreamsThatCannotMakeTheExpectedBytes) {
             EXPECT_STREQ(error.what(), "Cannot extract setup package file");
         }
     }
+}
+
+// Whatever the stream, decoding either fills the buffer or fails with a SetupError; the sanitizer build
+// checks that it never reads or writes outside the stream and the buffer.
+TEST(XpressHuffmanDecoder, MutatedStreamsDecodeOrFailCleanly) {
+    const Bytes text = text_bytes(70000, 51);
+    const Bytes repeats = structured_bytes(40000, 52);
+    const std::vector<std::pair<Bytes, Bytes>> originals = {
+        {text, encode_xpress_huffman(text)},
+        {repeats, encode_xpress_huffman(repeats)},
+        {Bytes(text.begin(), text.begin() + 60000), WimlibCompressor(50).compress(subview(text, 0, 60000))},
+    };
+    std::mt19937 random(53);
+    int decoded = 0;
+    for (int round = 0; round < 1500; ++round) {
+        const auto& [plain, original] = originals[round % originals.size()];
+        Bytes stream = original;
+        const unsigned kind = random() % 3;
+        if (kind == 0) {
+            stream.resize(random() % stream.size());
+        } else {
+            for (unsigned i = 0, changes = 1 + random() % 3; i < changes; ++i) {
+                // Half the changes hit the first code table, where one byte changes every code.
+                const std::size_t at = random() % (random() % 2 ? 256 : stream.size());
+                if (kind == 1) stream[at] = static_cast<std::uint8_t>(random());
+                if (kind == 2) stream[at] ^= static_cast<std::uint8_t>(1u << (random() % 8));
+            }
+        }
+        // Exact-size output, so any write past the end is caught by the sanitizers.
+        auto output = std::make_unique<std::uint8_t[]>(plain.size());
+        try {
+            decode_xpress_huffman(stream, std::span<std::uint8_t>(output.get(), plain.size()));
+            ++decoded;
+        } catch (const SetupError& error) {
+            EXPECT_STREQ(error.what(), "Cannot extract setup package file");
+        }
+    }
+    EXPECT_GT(decoded, 0);
 }
 
 TEST(XpressHuffmanDecoder, StopsAtTheExpectedSizeWithoutNeedingTheEndMarker) {
