@@ -8,9 +8,9 @@ namespace tessavon::setup {
 void convert_picture(ScalerCache& cache, const AVFrame* source, AVFrame* target) {
     // The cached-context call frees the old scaler itself when it has to make a new one.
     cache.scaler.reset(sws_getCachedContext(cache.scaler.release(), source->width, source->height,
-                                            static_cast<AVPixelFormat>(source->format), target->width,
-                                            target->height, static_cast<AVPixelFormat>(target->format),
-                                            SWS_BILINEAR, nullptr, nullptr, nullptr));
+                                            static_cast<AVPixelFormat>(source->format), target->width, target->height,
+                                            static_cast<AVPixelFormat>(target->format), SWS_BILINEAR, nullptr, nullptr,
+                                            nullptr));
     require(cache.scaler != nullptr, "Cannot create color converter");
     int rows = sws_scale(cache.scaler.get(), source->data, source->linesize, 0, source->height, target->data,
                          target->linesize);

@@ -22,11 +22,11 @@ void write_sequence_header(BitWriter& writer, std::uint32_t width, std::uint32_t
     put_start_code(writer, 0xB3);
     writer.put(width, 12);
     writer.put(height, 12);
-    writer.put(1, 4);        // square samples
-    writer.put(5, 4);        // 30 frames per second
+    writer.put(1, 4);         // square samples
+    writer.put(5, 4);         // 30 frames per second
     writer.put(0x3FFFF, 18);  // variable bit rate
     writer.put(1, 1);
-    writer.put(112, 10);     // VBV buffer size
+    writer.put(112, 10);  // VBV buffer size
     writer.put(0, 1);
     writer.put(intra_matrix.empty() ? 0 : 1, 1);
     for (std::uint8_t value : intra_matrix) writer.put(value, 8);
@@ -67,7 +67,7 @@ void write_picture_coding_extension(BitWriter& writer, std::uint32_t flags) {
     writer.put(flags & 3u, 2);  // intra DC precision
     writer.put(3, 2);           // frame picture
     writer.put(0, 1);
-    writer.put(1, 1);           // frame DCT only, as the IPU codes it
+    writer.put(1, 1);  // frame DCT only, as the IPU codes it
     writer.put(0, 1);
     writer.put((flags >> 6) & 1u, 1);
     writer.put((flags >> 5) & 1u, 1);

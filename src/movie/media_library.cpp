@@ -44,7 +44,9 @@ CodecContextPtr make_encoder(const char* name) {
     return make_codec_context(avcodec_find_encoder_by_name(name), name);
 }
 
-void open_codec(AVCodecContext* context) { check_media(avcodec_open2(context, nullptr, nullptr), "Open codec"); }
+void open_codec(AVCodecContext* context) {
+    check_media(avcodec_open2(context, nullptr, nullptr), "Open codec");
+}
 
 FramePtr make_frame() {
     FramePtr frame(av_frame_alloc());

@@ -49,7 +49,9 @@ std::string encode_movie(const std::vector<MovieFrame>& frames, const MovieHeade
 
 }  // namespace
 
-std::string movie_converter_text() { return "native-ffmpeg-minimal-8.1.3-x264"; }
+std::string movie_converter_text() {
+    return "native-ffmpeg-minimal-8.1.3-x264";
+}
 
 std::string movie_video_text() {
     return std::string("H.264 High, YUV420, x264 CRF ") + movie_video_crf + " " + movie_video_preset +
@@ -89,8 +91,8 @@ Json movie_metadata(const MovieSummary& summary, const std::string& source_label
     return metadata;
 }
 
-void convert_movie_source(ByteView source, const std::string& source_label,
-                          const std::filesystem::path& output_folder, const std::string& name) {
+void convert_movie_source(ByteView source, const std::string& source_label, const std::filesystem::path& output_folder,
+                          const std::string& name) {
     std::vector<MovieFrame> frames = parse_movie(source);
     MovieSummary summary;
     summary.header = read_movie_header(source);

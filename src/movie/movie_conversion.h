@@ -22,8 +22,8 @@ void convert_movie(Disc& disc, const std::filesystem::path& output_folder, const
                    const std::string& archive, const std::string& member);
 
 // Converts SD3 bytes; `source_label` is the metadata's "source" text.
-void convert_movie_source(ByteView source, const std::string& source_label,
-                          const std::filesystem::path& output_folder, const std::string& name);
+void convert_movie_source(ByteView source, const std::string& source_label, const std::filesystem::path& output_folder,
+                          const std::string& name);
 
 // What the conversion learnt about the movie, for the descriptor and the metadata.
 struct MovieSummary {

@@ -21,8 +21,8 @@ struct MovieOutput {
     AVStream* video_track = nullptr;
     CodecContextPtr audio_encoder;  // none for a silent movie
     AVStream* audio_track = nullptr;
-    ByteView pcm;                     // interleaved 16-bit stereo, owned by the caller
-    std::uint64_t audio_samples = 0;  // sample pairs in `pcm`
+    ByteView pcm;                      // interleaved 16-bit stereo, owned by the caller
+    std::uint64_t audio_samples = 0;   // sample pairs in `pcm`
     std::uint64_t audio_position = 0;  // sample pairs already sent to the audio encoder
 
     // Sends one frame, or the end of the stream when `frame` is null, and writes every packet that comes back.

@@ -31,8 +31,9 @@ PicturePipeline::~PicturePipeline() {
 
 void PicturePipeline::convert(const MovieFrame& frame, AVFrame* encode) {
     AVFrame* picture = decode_movie_picture(frame, pictures_);
-    require(picture->width == static_cast<int>(pictures_.width) && picture->height == static_cast<int>(pictures_.height),
-            "Movie picture dimensions changed");
+    require(
+        picture->width == static_cast<int>(pictures_.width) && picture->height == static_cast<int>(pictures_.height),
+        "Movie picture dimensions changed");
     check_media(av_frame_make_writable(rgb_.get()), "Reuse RGB picture");
     convert_picture(to_rgb_, picture, rgb_.get());
     for (std::uint32_t y = 0; y < pictures_.height; ++y) {

@@ -17,7 +17,9 @@ bool all_zero(ByteView bytes) {
     return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
 }
 
-bool known_subchunk_tag(const std::string& tag) { return tag == "VSF1" || tag == "VSF2" || tag == "ASC1"; }
+bool known_subchunk_tag(const std::string& tag) {
+    return tag == "VSF1" || tag == "VSF2" || tag == "ASC1";
+}
 
 // Reads the subchunks that tile the payload area [p, end) into one frame.
 MovieFrame read_frame_payload(ByteView view, std::uint64_t p, std::uint64_t end) {
@@ -92,8 +94,8 @@ const char* movie_picture_tag(const MovieFrame& frame) {
 void check_movie_layout(const MovieHeader& header, const std::vector<MovieFrame>& frames) {
     bool size_supported = header.width >= 1 && header.width <= 640 && header.height >= 1 && header.height <= 448 &&
                           header.width % 16 == 0 && header.height % 16 == 0;
-    bool audio_supported = (header.sample_rate == 48000 && header.channels == 2) ||
-                           (header.sample_rate == 0 && header.channels == 0);
+    bool audio_supported =
+        (header.sample_rate == 48000 && header.channels == 2) || (header.sample_rate == 0 && header.channels == 0);
     require(size_supported && header.frame_rate == 30 && audio_supported, "Unsupported movie dimensions or audio");
 
     bool tail = false;
@@ -120,7 +122,8 @@ Bytes movie_audio_stream(const std::vector<MovieFrame>& frames) {
     Bytes stream;
     stream.reserve(size);
     for (const MovieFrame& frame : frames) {
-        if (auto it = frame.find("ASC1"); it != frame.end()) stream.insert(stream.end(), it->second.begin(), it->second.end());
+        if (auto it = frame.find("ASC1"); it != frame.end())
+            stream.insert(stream.end(), it->second.begin(), it->second.end());
     }
     return stream;
 }

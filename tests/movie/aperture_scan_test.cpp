@@ -51,13 +51,12 @@ TEST(ApertureScan, CropRules) {
         std::uint32_t crop;
     };
     const std::vector<Case> cases = {
-        {60, 448, 58},   // bands of 60 and 64 rows
-        {448, 448, 0},   // no picture had content
-        {0, 448, 0},     // a picture reached the top row
-        {2, 448, 0},     {13, 448, 0},  // 11 is below 448 / 32 = 14
-        {16, 448, 14},   {114, 448, 112},
-        {115, 448, 0},   // 113 is above 448 / 4 = 112
-        {120, 448, 0},   {3, 32, 1},   {10, 32, 8}, {11, 32, 0},
+        {60, 448, 58},                                  // bands of 60 and 64 rows
+        {448, 448, 0},                                  // no picture had content
+        {0, 448, 0},                                    // a picture reached the top row
+        {2, 448, 0},   {13, 448, 0},                    // 11 is below 448 / 32 = 14
+        {16, 448, 14}, {114, 448, 112}, {115, 448, 0},  // 113 is above 448 / 4 = 112
+        {120, 448, 0}, {3, 32, 1},      {10, 32, 8},   {11, 32, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(aperture_crop(c.margin, c.height), c.crop) << c.margin << " of " << c.height;
 }

@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "core/error.h"
-#include "forge/sd3_writer.h"
 #include "forge/pcm_signal.h"
+#include "forge/sd3_writer.h"
 
 namespace tessavon::setup {
 namespace {
@@ -65,7 +65,9 @@ TEST(MovieAudio, PredictionCarriesAcrossGroupsAndChannelsStayApart) {
     EXPECT_LT(channel_snr(decoded, swapped, 0), 3.0);
 }
 
-TEST(MovieAudio, EmptyStreamDecodesToNothing) { EXPECT_TRUE(decode_movie_audio({}).empty()); }
+TEST(MovieAudio, EmptyStreamDecodesToNothing) {
+    EXPECT_TRUE(decode_movie_audio({}).empty());
+}
 
 TEST(MovieAudio, RefusesPartialGroupsAndBadBlocks) {
     for (std::size_t size : {1u, 2047u, 2049u, 4000u}) {

@@ -20,8 +20,8 @@ extern "C" {
 namespace tessavon::setup {
 namespace {
 
-using testing::TemporaryFolder;
 using testing::setup_error_message;
+using testing::TemporaryFolder;
 
 std::string run_command(const std::string& command) {
     std::string output;
@@ -34,13 +34,13 @@ std::string run_command(const std::string& command) {
 }
 
 Json probe(const std::filesystem::path& mp4) {
-    return parse_json(run_command("ffprobe -v error -count_frames -show_streams -show_format -of json '" +
-                                  mp4.string() + "'"));
+    return parse_json(
+        run_command("ffprobe -v error -count_frames -show_streams -show_format -of json '" + mp4.string() + "'"));
 }
 
 std::string picture_types(const std::filesystem::path& mp4) {
-    return run_command("ffprobe -v error -select_streams v -show_entries frame=pict_type -of csv=p=0 '" +
-                       mp4.string() + "'");
+    return run_command("ffprobe -v error -select_streams v -show_entries frame=pict_type -of csv=p=0 '" + mp4.string() +
+                       "'");
 }
 
 // The names of the top-level MP4 boxes, in file order.
@@ -48,7 +48,8 @@ std::vector<std::string> top_level_boxes(const Bytes& file) {
     std::vector<std::string> names;
     std::uint64_t offset = 0;
     while (offset + 8 <= file.size()) {
-        std::uint64_t size = std::uint64_t{read_u8(file, offset)} << 24 | std::uint64_t{read_u8(file, offset + 1)} << 16 |
+        std::uint64_t size = std::uint64_t{read_u8(file, offset)} << 24 |
+                             std::uint64_t{read_u8(file, offset + 1)} << 16 |
                              std::uint64_t{read_u8(file, offset + 2)} << 8 | read_u8(file, offset + 3);
         names.push_back(fixed_string(file, offset + 4, 4));
         if (size < 8) break;
@@ -69,9 +70,7 @@ protected:
     }
 
     std::filesystem::path out(const std::string& file) const { return folder_.path() / "movies" / file; }
-    std::string text(const std::string& file) const {
-        return std::string(as_text(read_file(out(file))));
-    }
+    std::string text(const std::string& file) const { return std::string(as_text(read_file(out(file)))); }
 
     TemporaryFolder folder_;
 };
@@ -125,24 +124,39 @@ TEST_F(MovieConversion, WritesTheDescriptorApertureAndMetadataExactly) {
 
     Json metadata = read_json_file(out("intro.json"));
     std::string pcm_sha256 = sha256_hex(decode_movie_audio(movie.audio_stream));
-    std::string expected = "{\n"
-                           "  \"version\": 4,\n"
-                           "  \"source\": \"/archive/movie/intro.sd3\",\n"
-                           "  \"sha256\": \"" + sha256_hex(movie.sd3) + "\",\n"
-                           "  \"converter\": \"" + movie_converter_text() + "\",\n"
-                           "  \"video\": \"" + movie_video_text() + "\",\n"
-                           "  \"audio\": \"AAC 320 kbit/s stereo, 48 kHz\",\n"
-                           "  \"width\": 64,\n"
-                           "  \"height\": 48,\n"
-                           "  \"timeline_frames\": 5,\n"
-                           "  \"video_frames\": 3,\n"
-                           "  \"audio_samples\": 8960,\n"
-                           "  \"audio_priming_samples\": 1024,\n"
-                           "  \"media_bytes\": " + std::to_string(std::filesystem::file_size(out("intro.mp4"))) + ",\n"
-                           "  \"media_sha256\": \"" + hash_file(out("intro.mp4")) + "\",\n"
-                           "  \"source_rgb24_sha256\": \"" + metadata.at("source_rgb24_sha256").get<std::string>() + "\",\n"
-                           "  \"source_pcm16_sha256\": \"" + pcm_sha256 + "\"\n"
-                           "}\n";
+    std::string expected =
+        "{\n"
+        "  \"version\": 4,\n"
+        "  \"source\": \"/archive/movie/intro.sd3\",\n"
+        "  \"sha256\": \"" +
+        sha256_hex(movie.sd3) +
+        "\",\n"
+        "  \"converter\": \"" +
+        movie_converter_text() +
+        "\",\n"
+        "  \"video\": \"" +
+        movie_video_text() +
+        "\",\n"
+        "  \"audio\": \"AAC 320 kbit/s stereo, 48 kHz\",\n"
+        "  \"width\": 64,\n"
+        "  \"height\": 48,\n"
+        "  \"timeline_frames\": 5,\n"
+        "  \"video_frames\": 3,\n"
+        "  \"audio_samples\": 8960,\n"
+        "  \"audio_priming_samples\": 1024,\n"
+        "  \"media_bytes\": " +
+        std::to_string(std::filesystem::file_size(out("intro.mp4"))) +
+        ",\n"
+        "  \"media_sha256\": \"" +
+        hash_file(out("intro.mp4")) +
+        "\",\n"
+        "  \"source_rgb24_sha256\": \"" +
+        metadata.at("source_rgb24_sha256").get<std::string>() +
+        "\",\n"
+        "  \"source_pcm16_sha256\": \"" +
+        pcm_sha256 +
+        "\"\n"
+        "}\n";
     EXPECT_EQ(text("intro.json"), expected);
     EXPECT_EQ(metadata.at("source_rgb24_sha256").get<std::string>().size(), 64u);
     EXPECT_NE(metadata.at("source_rgb24_sha256"), sha256_hex({}));
@@ -243,7 +257,8 @@ TEST_F(MovieConversion, ReadsTheMovieFromTheDiscAsAFileOrAnArchiveMember) {
     spec.tail_frames = 0;
     forge::ForgedMovie movie = forge(spec);
     Bytes archive = forge::make_game_archive({{"OPEN.SD3", movie.sd3}, {"README", Bytes{1, 2, 3}}});
-    testing::DiscParts parts = testing::disc_parts({{"/archive/movie/solo.sd3", movie.sd3}, {"/archive/movie/pack.a", archive}});
+    testing::DiscParts parts =
+        testing::disc_parts({{"/archive/movie/solo.sd3", movie.sd3}, {"/archive/movie/pack.a", archive}});
     std::filesystem::path iso = parts.write(folder_);
     Disc disc(iso, parts.digest());
 
@@ -258,9 +273,8 @@ TEST_F(MovieConversion, ReadsTheMovieFromTheDiscAsAFileOrAnArchiveMember) {
                   convert_movie(disc, folder_.path() / "movies", "gone", "/archive/movie/pack.a", "CLOSE.SD3");
               }),
               "Movie member is missing");
-    EXPECT_EQ(setup_error_message([&] {
-                  convert_movie(disc, folder_.path() / "movies", "broken", "/archive/movie/pack.a", "README");
-              }),
+    EXPECT_EQ(setup_error_message(
+                  [&] { convert_movie(disc, folder_.path() / "movies", "broken", "/archive/movie/pack.a", "README"); }),
               "Unsupported SD3 movie");
 }
 

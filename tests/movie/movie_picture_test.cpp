@@ -30,7 +30,9 @@ MoviePictureState open_state(std::uint32_t width, std::uint32_t height) {
     return state;
 }
 
-MovieFrame frame_of(const char* tag, const Bytes& payload) { return MovieFrame{{tag, ByteView(payload)}}; }
+MovieFrame frame_of(const char* tag, const Bytes& payload) {
+    return MovieFrame{{tag, ByteView(payload)}};
+}
 
 std::string failure_of(const std::function<void()>& action) {
     try {
@@ -70,13 +72,14 @@ TEST_P(PicturePaths, DecodeCloseToTheSourcePicture) {
     EXPECT_GT(picture_psnr(picture, source), min_psnr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllForms, PicturePaths,
-    testing::Values(PathCase{"WholePicture8BitDc", "VSF1", 8, false}, PathCase{"WholePicture10BitDc", "VSF1", 10, false},
-                    PathCase{"Strips8BitDc", "VSF2", 8, false}, PathCase{"Strips10BitDc", "VSF2", 10, false},
-                    PathCase{"Mpeg2WithMatrix8BitDc", "VSF2", 8, true},
-                    PathCase{"Mpeg2WithMatrix10BitDc", "VSF2", 10, true}),
-    [](const testing::TestParamInfo<PathCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(AllForms, PicturePaths,
+                         testing::Values(PathCase{"WholePicture8BitDc", "VSF1", 8, false},
+                                         PathCase{"WholePicture10BitDc", "VSF1", 10, false},
+                                         PathCase{"Strips8BitDc", "VSF2", 8, false},
+                                         PathCase{"Strips10BitDc", "VSF2", 10, false},
+                                         PathCase{"Mpeg2WithMatrix8BitDc", "VSF2", 8, true},
+                                         PathCase{"Mpeg2WithMatrix10BitDc", "VSF2", 10, true}),
+                         [](const testing::TestParamInfo<PathCase>& info) { return info.param.name; });
 
 TEST(MoviePicture, QuantiserScaleCodesStillDecodeOnBothPaths) {
     forge::YuvPicture source = forge::make_scene_picture(PictureScene{48, 32, 9, 0, 0}, 0);
@@ -180,7 +183,8 @@ TEST(MoviePicture, FlagsRefusedOnTheMpeg2PathAfterAMatrix) {
     patch_u32(payload, 8, 0x61);
     MoviePictureState state = open_state(32, 32);
     state.intra_matrix.assign(64, 16);
-    EXPECT_EQ(failure_of([&] { decode_movie_picture(frame_of("VSF2", payload), state); }), "Unsupported VSF2 descriptor");
+    EXPECT_EQ(failure_of([&] { decode_movie_picture(frame_of("VSF2", payload), state); }),
+              "Unsupported VSF2 descriptor");
 }
 
 TEST(MoviePicture, DamagedStripsAreTheDecodersFailure) {

@@ -29,7 +29,9 @@ CommandResult run(const std::string& command) {
     return result;
 }
 
-std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+std::string quoted(const std::filesystem::path& path) {
+    return "'" + path.string() + "'";
+}
 
 class MovieWorkerCommand : public ::testing::Test {
 protected:
@@ -39,7 +41,8 @@ protected:
             GTEST_SKIP() << "tessavon-setup and tessavon-demo-disc are not built";
         }
         // The demo disc of the default seed is the disc this build supports; its movies are asked for here.
-        CommandResult made = run(quoted(bin_folder / "tessavon-demo-disc") + " --movies --out " + quoted(folder_.path()));
+        CommandResult made =
+            run(quoted(bin_folder / "tessavon-demo-disc") + " --movies --out " + quoted(folder_.path()));
         ASSERT_EQ(made.exit_code, 0) << made.output;
         iso_ = folder_.path() / "Tessavon.iso";
     }

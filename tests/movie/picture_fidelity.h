@@ -17,7 +17,8 @@ namespace tessavon::setup {
 inline double picture_psnr(const AVFrame* decoded, const forge::YuvPicture& source) {
     double squared = 0;
     std::uint64_t count = 0;
-    auto compare = [&](int plane, const std::vector<std::uint8_t>& expected, std::uint32_t width, std::uint32_t height) {
+    auto compare = [&](int plane, const std::vector<std::uint8_t>& expected, std::uint32_t width,
+                       std::uint32_t height) {
         for (std::uint32_t y = 0; y < height; ++y) {
             for (std::uint32_t x = 0; x < width; ++x) {
                 double d = double(decoded->data[plane][y * decoded->linesize[plane] + x]) - expected[y * width + x];

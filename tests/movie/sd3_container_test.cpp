@@ -15,7 +15,9 @@ using forge::Sd3Frame;
 using forge::Sd3Movie;
 using forge::Sd3Subchunk;
 
-Sd3Frame frame_with(std::vector<Sd3Subchunk> subchunks) { return Sd3Frame{std::move(subchunks)}; }
+Sd3Frame frame_with(std::vector<Sd3Subchunk> subchunks) {
+    return Sd3Frame{std::move(subchunks)};
+}
 
 Sd3Movie two_frame_movie() {
     Sd3Movie movie;
@@ -101,8 +103,7 @@ TEST(Sd3Container, RefusesEveryStructuralFault) {
         {"envelope tag", damaged([](Bytes& f) { f[35] = '2'; }), "Invalid movie frame envelope"},
         {"envelope size copy", damaged([](Bytes& f) { f[40] ^= 1; }), "Invalid movie frame envelope"},
         {"envelope reserved", damaged([](Bytes& f) { f[47] = 1; }), "Invalid movie frame envelope"},
-        {"frame past the end",
-         damaged([](Bytes& f) {
+        {"frame past the end", damaged([](Bytes& f) {
              patch_u32(f, 36, 10000);
              patch_u32(f, 40, 10000);
          }),
@@ -152,7 +153,7 @@ TEST(Sd3Container, LayoutAcceptsOnlySupportedHeaders) {
         bool supported;
     };
     const std::vector<Case> cases = {
-        {header_of(640, 448, 30, 48000, 2), true}, {header_of(16, 16, 30, 0, 0), true},
+        {header_of(640, 448, 30, 48000, 2), true},  {header_of(16, 16, 30, 0, 0), true},
         {header_of(656, 448, 30, 48000, 2), false}, {header_of(640, 240 + 8, 30, 48000, 2), false},
         {header_of(640, 464, 30, 48000, 2), false}, {header_of(0, 448, 30, 48000, 2), false},
         {header_of(632, 448, 30, 48000, 2), false}, {header_of(640, 448, 25, 48000, 2), false},
@@ -180,11 +181,17 @@ TEST(Sd3Container, LayoutKeepsPicturesBeforeTheTail) {
     EXPECT_EQ(count_video_frames(good), 2u);
     EXPECT_EQ(movie_audio_stream(good), (Bytes{1, 2, 3}));
 
-    EXPECT_EQ(failure_of([&] { check_movie_layout(header, {with_picture, both_pictures}); }),
+    EXPECT_EQ(failure_of([&] {
+                  check_movie_layout(header, {with_picture, both_pictures});
+              }),
               "Multiple pictures in a movie frame");
-    EXPECT_EQ(failure_of([&] { check_movie_layout(header, {with_picture, with_picture, MovieFrame{}, with_picture}); }),
+    EXPECT_EQ(failure_of([&] {
+                  check_movie_layout(header, {with_picture, with_picture, MovieFrame{}, with_picture});
+              }),
               "Picture after audio-only tail");
-    EXPECT_EQ(failure_of([&] { check_movie_layout(header, {audio_only, with_picture}); }),
+    EXPECT_EQ(failure_of([&] {
+                  check_movie_layout(header, {audio_only, with_picture});
+              }),
               "Picture after audio-only tail");
 }
 

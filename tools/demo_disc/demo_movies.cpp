@@ -17,8 +17,8 @@ struct DemoMovie {
     forge::ForgedMovieSpec spec;
 };
 
-forge::ForgedMovieSpec movie_spec(DemoRandom& random, std::uint32_t width, std::uint32_t height,
-                                  std::uint32_t pictures, std::uint32_t tail_frames) {
+forge::ForgedMovieSpec movie_spec(DemoRandom& random, std::uint32_t width, std::uint32_t height, std::uint32_t pictures,
+                                  std::uint32_t tail_frames) {
     forge::ForgedMovieSpec spec;
     spec.scene.width = width;
     spec.scene.height = height;

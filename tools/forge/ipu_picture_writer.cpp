@@ -8,27 +8,45 @@
 namespace tessavon::setup::forge {
 namespace {
 
-constexpr std::array<std::uint8_t, 64> zigzag = {
-    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
-    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
-    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+constexpr std::array<std::uint8_t, 64> zigzag = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                                 12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                                 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                                 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
 constexpr std::array<std::uint8_t, 64> default_matrix_raster = {
     8,  16, 19, 22, 26, 27, 29, 34, 16, 16, 22, 24, 27, 29, 34, 37, 19, 22, 26, 27, 29, 34,
     34, 38, 22, 22, 26, 27, 29, 34, 37, 40, 22, 26, 27, 29, 32, 35, 40, 48, 26, 27, 29, 32,
     35, 40, 48, 58, 26, 27, 29, 34, 38, 46, 56, 69, 27, 29, 35, 38, 46, 56, 69, 83};
 
-constexpr std::array<std::uint8_t, 32> non_linear_scale = {0,  1,  2,  3,  4,  5,  6,  7,  8,  10, 12,
-                                                           14, 16, 18, 20, 22, 24, 28, 32, 36, 40, 44,
+constexpr std::array<std::uint8_t, 32> non_linear_scale = {0,  1,  2,  3,  4,  5,  6,  7,  8,   10, 12,
+                                                           14, 16, 18, 20, 22, 24, 28, 32, 36,  40, 44,
                                                            48, 52, 56, 64, 72, 80, 88, 96, 104, 112};
 
 // dct_dc_size codes (value, length) for luma and chroma, sizes 0 to 11.
-constexpr std::array<std::pair<std::uint32_t, unsigned>, 12> luma_dc_codes = {
-    {{0b100, 3}, {0b00, 2}, {0b01, 2}, {0b101, 3}, {0b110, 3}, {0b1110, 4}, {0b11110, 5}, {0b111110, 6},
-     {0b1111110, 7}, {0b11111110, 8}, {0b111111110, 9}, {0b111111111, 9}}};
-constexpr std::array<std::pair<std::uint32_t, unsigned>, 12> chroma_dc_codes = {
-    {{0b00, 2}, {0b01, 2}, {0b10, 2}, {0b110, 3}, {0b1110, 4}, {0b11110, 5}, {0b111110, 6}, {0b1111110, 7},
-     {0b11111110, 8}, {0b111111110, 9}, {0b1111111110, 10}, {0b1111111111, 10}}};
+constexpr std::array<std::pair<std::uint32_t, unsigned>, 12> luma_dc_codes = {{{0b100, 3},
+                                                                               {0b00, 2},
+                                                                               {0b01, 2},
+                                                                               {0b101, 3},
+                                                                               {0b110, 3},
+                                                                               {0b1110, 4},
+                                                                               {0b11110, 5},
+                                                                               {0b111110, 6},
+                                                                               {0b1111110, 7},
+                                                                               {0b11111110, 8},
+                                                                               {0b111111110, 9},
+                                                                               {0b111111111, 9}}};
+constexpr std::array<std::pair<std::uint32_t, unsigned>, 12> chroma_dc_codes = {{{0b00, 2},
+                                                                                 {0b01, 2},
+                                                                                 {0b10, 2},
+                                                                                 {0b110, 3},
+                                                                                 {0b1110, 4},
+                                                                                 {0b11110, 5},
+                                                                                 {0b111110, 6},
+                                                                                 {0b1111110, 7},
+                                                                                 {0b11111110, 8},
+                                                                                 {0b111111110, 9},
+                                                                                 {0b1111111110, 10},
+                                                                                 {0b1111111111, 10}}};
 
 class Bits {
 public:
@@ -153,7 +171,9 @@ struct Encoder {
     }
 };
 
-void append_terminator(Bytes& bytes) { bytes.insert(bytes.end(), {0x00, 0x00, 0x01, 0xB0}); }
+void append_terminator(Bytes& bytes) {
+    bytes.insert(bytes.end(), {0x00, 0x00, 0x01, 0xB0});
+}
 
 }  // namespace
 
@@ -163,7 +183,9 @@ const std::array<std::uint8_t, 64> default_intra_matrix_zigzag = [] {
     return table;
 }();
 
-std::uint8_t ipu_picture_flags(const IpuEncoding& encoding) { return encoding.dc_precision_bits == 10 ? 0x62 : 0x60; }
+std::uint8_t ipu_picture_flags(const IpuEncoding& encoding) {
+    return encoding.dc_precision_bits == 10 ? 0x62 : 0x60;
+}
 
 Bytes encode_vsf1_picture(const YuvPicture& picture, const IpuEncoding& encoding) {
     Encoder encoder(picture, encoding);

@@ -32,12 +32,11 @@ Bytes encode_vsf1_picture(const YuvPicture& picture, const IpuEncoding& encoding
 Bytes encode_ipu_strip(const YuvPicture& picture, std::uint32_t band, const IpuEncoding& encoding);
 
 struct Vsf2Options {
-    bool carry_matrix = false;         // store `intra_matrix` of the encoding in the payload
-    std::uint32_t padding_bytes = 0;   // zeros after the last strip terminator
+    bool carry_matrix = false;        // store `intra_matrix` of the encoding in the payload
+    std::uint32_t padding_bytes = 0;  // zeros after the last strip terminator
 };
 
 // "VSF2": the 16-byte descriptor, the optional matrix, the strips with their terminators, the padding.
-Bytes encode_vsf2_picture(const YuvPicture& picture, const IpuEncoding& encoding = {},
-                          const Vsf2Options& options = {});
+Bytes encode_vsf2_picture(const YuvPicture& picture, const IpuEncoding& encoding = {}, const Vsf2Options& options = {});
 
 }  // namespace tessavon::setup::forge

@@ -6,7 +6,9 @@
 namespace tessavon::setup::forge {
 namespace {
 
-std::uint8_t clamp_byte(std::int32_t value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 255)); }
+std::uint8_t clamp_byte(std::int32_t value) {
+    return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
+}
 
 std::uint32_t mix(std::uint32_t value) {
     value ^= value >> 16;
@@ -41,7 +43,8 @@ YuvPicture make_scene_picture(const PictureScene& scene, std::uint32_t index) {
     const std::int32_t disc_y = top + (bottom - top) / 2;
     const std::int32_t radius = std::max(4, std::min(w, bottom - top) / 5);
     const std::int32_t box_x = static_cast<std::int32_t>(mix(seed + 1) % static_cast<std::uint32_t>(w / 2 + 1));
-    const std::int32_t box_y = top + static_cast<std::int32_t>(mix(seed + 2) % static_cast<std::uint32_t>(std::max(1, (bottom - top) / 2)));
+    const std::int32_t box_y =
+        top + static_cast<std::int32_t>(mix(seed + 2) % static_cast<std::uint32_t>(std::max(1, (bottom - top) / 2)));
 
     for (std::int32_t y = top; y < bottom; ++y) {
         for (std::int32_t x = 0; x < w; ++x) {

@@ -29,7 +29,6 @@ struct PictureScene {
 YuvPicture make_scene_picture(const PictureScene& scene, std::uint32_t index);
 
 // A picture of one colour.
-YuvPicture make_flat_picture(std::uint32_t width, std::uint32_t height, std::uint8_t y, std::uint8_t u,
-                             std::uint8_t v);
+YuvPicture make_flat_picture(std::uint32_t width, std::uint32_t height, std::uint8_t y, std::uint8_t u, std::uint8_t v);
 
 }  // namespace tessavon::setup::forge

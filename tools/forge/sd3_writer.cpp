@@ -68,8 +68,10 @@ Bytes encode_movie_audio(const std::vector<std::int16_t>& stereo) {
     Bytes stream;
     const std::size_t channel_bytes = blocks_per_channel * block_bytes;
     for (std::size_t g = 0; g < groups; ++g) {
-        stream.insert(stream.end(), left_blocks.begin() + g * channel_bytes, left_blocks.begin() + (g + 1) * channel_bytes);
-        stream.insert(stream.end(), right_blocks.begin() + g * channel_bytes, right_blocks.begin() + (g + 1) * channel_bytes);
+        stream.insert(stream.end(), left_blocks.begin() + g * channel_bytes,
+                      left_blocks.begin() + (g + 1) * channel_bytes);
+        stream.insert(stream.end(), right_blocks.begin() + g * channel_bytes,
+                      right_blocks.begin() + (g + 1) * channel_bytes);
     }
     return stream;
 }

@@ -13,7 +13,7 @@
 namespace tessavon::setup::forge {
 
 struct Sd3Subchunk {
-    std::string tag;            // "VSF1", "VSF2", "ASC1" (any 4 bytes, for faults)
+    std::string tag;  // "VSF1", "VSF2", "ASC1" (any 4 bytes, for faults)
     Bytes data;
     std::uint32_t padding = 0;  // zero bytes after the data, counted in the stored size
 };
