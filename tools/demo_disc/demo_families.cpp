@@ -6,12 +6,14 @@ namespace tessavon::setup::demo {
 void add_demo_raw(DemoDisc& disc);
 void add_demo_catalogs(DemoDisc& disc);
 void add_demo_pictures(DemoDisc& disc);
+void add_demo_audio(DemoDisc& disc);
 void add_demo_movies(DemoDisc& disc);
 
 void add_demo_families(DemoDisc& disc) {
     add_demo_raw(disc);
     add_demo_catalogs(disc);
     add_demo_pictures(disc);
+    add_demo_audio(disc);
     add_demo_movies(disc);
 }
 
