@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 
 // Executable-like bytes: repeats at every distance, words, small numbers, zero runs and some noise.
 Bytes program_bytes(std::size_t size, std::mt19937& random) {
-    static const std::vector<std::string> words = {"Tessavon", "runtime", "texture", "GLIBC_2.34", "::load(",
-                                                    "std::vector<", ".text", "_ZN8tessavon", "\0\0\0\0", "error: "};
+    static const std::vector<std::string> words = {"Tessavon",     "runtime", "texture",      "GLIBC_2.34", "::load(",
+                                                   "std::vector<", ".text",   "_ZN8tessavon", "\0\0\0\0",   "error: "};
     Bytes out;
     while (out.size() < size) {
         switch (random() % 5) {
@@ -52,8 +52,8 @@ Bytes program_bytes(std::size_t size, std::mt19937& random) {
 }
 
 std::string licence_text(std::size_t size, std::mt19937& random) {
-    static const std::vector<std::string> words = {"Permission ", "is ", "hereby ", "granted, ", "free ", "of ",
-                                                    "charge, ", "to ", "any ", "person ", "software ", "\n"};
+    static const std::vector<std::string> words = {"Permission ", "is ", "hereby ", "granted, ", "free ",     "of ",
+                                                   "charge, ",    "to ", "any ",    "person ",   "software ", "\n"};
     std::string text;
     while (text.size() < size) text += words[random() % words.size()];
     text.resize(size);
@@ -62,8 +62,8 @@ std::string licence_text(std::size_t size, std::mt19937& random) {
 
 void put(const fs::path& path, const void* data, std::size_t size) {
     fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(static_cast<const char*>(data),
-                                                                  static_cast<std::streamsize>(size));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
 // 409 members and about 64 MiB, shaped like a release: two large executables, shared libraries (a few
@@ -84,7 +84,10 @@ struct Inputs {
         auto add_text = [&](const std::string& path, const std::string& content) {
             add(path, Bytes(content.begin(), content.end()));
         };
-        Json recipe_json = {{"format", 1}, {"layout_version", 2}, {"assets", Json::array()}, {"recipe_version", 1},
+        Json recipe_json = {{"format", 1},
+                            {"layout_version", 2},
+                            {"assets", Json::array()},
+                            {"recipe_version", 1},
                             {"resource_catalog", licence_text(2000000, random)}};
         const std::string recipe_text = to_json_text(recipe_json);
         put(recipe, recipe_text.data(), recipe_text.size());
@@ -105,7 +108,8 @@ struct Inputs {
             }
         }
         for (int i = 0; i < 202; ++i) {
-            add_text("program/linux/licenses/licence" + std::to_string(i) + ".txt", licence_text(500 + random() % 30000, random));
+            add_text("program/linux/licenses/licence" + std::to_string(i) + ".txt",
+                     licence_text(500 + random() % 30000, random));
         }
         add_text("program/shared/licenses/tessavon.txt", licence_text(8000, random));
         add_text("program/shared/licenses/notices.txt", licence_text(40000, random));
@@ -135,8 +139,12 @@ void BM_BuildPackage(benchmark::State& state) {
     state.counters["ratio"] = static_cast<double>(package_size) / static_cast<double>(in.bytes);
 }
 
-BENCHMARK(BM_BuildPackage)->Arg(1)->Arg(std::max(1u, std::thread::hardware_concurrency()))
-    ->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_BuildPackage)
+    ->Arg(1)
+    ->Arg(std::max(1u, std::thread::hardware_concurrency()))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace tessavon::setup

@@ -23,8 +23,8 @@ const Bytes& member() {
     static const Bytes bytes = [] {
         std::mt19937 random(7);
         Bytes out;
-        static const std::vector<std::string> words = {"Tessavon", "runtime", "texture", "sound", "::load(",
-                                                        "std::vector<", "return ", "0x", "\n    ", "error: "};
+        static const std::vector<std::string> words = {"Tessavon",     "runtime", "texture", "sound",  "::load(",
+                                                       "std::vector<", "return ", "0x",      "\n    ", "error: "};
         while (out.size() < member_bytes) {
             switch (random() % 5) {
                 case 0: {  // a repeat of something earlier
@@ -98,8 +98,9 @@ void BM_OurDecoderWimlibChunks(benchmark::State& state) {
     for (auto _ : state) {
         for (std::size_t i = 0; i < wimlib_chunks().size(); ++i) {
             const std::size_t at = i * wimlib_chunk;
-            decode_xpress_huffman(wimlib_chunks()[i],
-                                  std::span<std::uint8_t>(output.data() + at, std::min(wimlib_chunk, output.size() - at)));
+            decode_xpress_huffman(
+                wimlib_chunks()[i],
+                std::span<std::uint8_t>(output.data() + at, std::min(wimlib_chunk, output.size() - at)));
         }
         benchmark::DoNotOptimize(output.data());
     }

@@ -12,15 +12,17 @@
 namespace tessavon::setup {
 namespace {
 
-[[noreturn]] void fail() { throw SetupError("Cannot extract setup package file"); }
+[[noreturn]] void fail() {
+    throw SetupError("Cannot extract setup package file");
+}
 
 }  // namespace
 
 std::uint8_t compression_header_check(ByteView header) {
     ByteView fields = subview(header, 0, compression_header_bytes);
     std::uint32_t crc = crc32_update(0, subview(fields, 0, compression_check_offset));
-    crc = crc32_update(crc, subview(fields, compression_check_offset + 1,
-                                    compression_header_bytes - compression_check_offset - 1));
+    crc = crc32_update(
+        crc, subview(fields, compression_check_offset + 1, compression_header_bytes - compression_check_offset - 1));
     return static_cast<std::uint8_t>(crc & 0xFF);
 }
 

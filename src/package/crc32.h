@@ -10,6 +10,8 @@ namespace tessavon::setup {
 // Continues a CRC-32 over more bytes; start with 0 for a fresh one.
 std::uint32_t crc32_update(std::uint32_t crc, ByteView bytes);
 
-inline std::uint32_t crc32(ByteView bytes) { return crc32_update(0, bytes); }
+inline std::uint32_t crc32(ByteView bytes) {
+    return crc32_update(0, bytes);
+}
 
 }  // namespace tessavon::setup

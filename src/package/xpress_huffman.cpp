@@ -10,7 +10,9 @@
 namespace tessavon::setup {
 namespace {
 
-[[noreturn]] void fail() { throw SetupError("Cannot extract setup package file"); }
+[[noreturn]] void fail() {
+    throw SetupError("Cannot extract setup package file");
+}
 
 // One entry per 15-bit prefix of the input: symbol << 4 | code length, 0 where no code starts.
 using DecodeTable = std::vector<std::uint16_t>;
@@ -122,7 +124,8 @@ std::uint64_t read_match_length(BitReader& reader, unsigned nibble) {
     return length + xpress_min_match;
 }
 
-void copy_match(std::uint8_t* output, std::uint64_t size, std::uint64_t at, std::uint64_t offset, std::uint64_t length) {
+void copy_match(std::uint8_t* output, std::uint64_t size, std::uint64_t at, std::uint64_t offset,
+                std::uint64_t length) {
     std::uint8_t* destination = output + at;
     const std::uint8_t* source = destination - offset;
     if (offset >= 8 && size - at >= length + 8) {

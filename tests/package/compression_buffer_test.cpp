@@ -95,8 +95,9 @@ TEST(CompressionBuffer, RefusesBrokenHeadersAndChunks) {
         std::uint8_t value;
     };
     const std::vector<Case> header_cases = {
-        {"signature", 0, 0x0B}, {"signature's last byte", 3, 0xC1}, {"header length", 4, 23},
-        {"reserved byte", 5, 1}, {"check byte", 6, 0}, {"algorithm", 7, 3},
+        {"signature", 0, 0x0B},      {"signature's last byte", 3, 0xC1},
+        {"header length", 4, 23},    {"reserved byte", 5, 1},
+        {"check byte", 6, 0},        {"algorithm", 7, 3},
         {"uncompressed size", 8, 0}, {"chunk size", 16, 0},
     };
     for (const Case& c : header_cases) {
@@ -112,12 +113,12 @@ TEST(CompressionBuffer, RefusesBrokenHeadersAndChunks) {
     trailing.push_back(0);
     Bytes chunk_too_long = good;
     chunk_too_long[24] = static_cast<std::uint8_t>(chunk_too_long[24] + 1);
-    for (const auto& [name, buffer] : std::vector<std::pair<std::string, Bytes>>{
-             {"short header", Bytes(good.begin(), good.begin() + 23)},
-             {"missing chunk length", Bytes(good.begin(), good.begin() + 26)},
-             {"truncated chunk", truncated},
-             {"byte after the last chunk", trailing},
-             {"chunk length past the end", chunk_too_long}}) {
+    for (const auto& [name, buffer] :
+         std::vector<std::pair<std::string, Bytes>>{{"short header", Bytes(good.begin(), good.begin() + 23)},
+                                                    {"missing chunk length", Bytes(good.begin(), good.begin() + 26)},
+                                                    {"truncated chunk", truncated},
+                                                    {"byte after the last chunk", trailing},
+                                                    {"chunk length past the end", chunk_too_long}}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(failure_of(buffer, data.size()), "Cannot extract setup package file");
     }

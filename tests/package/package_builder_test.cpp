@@ -108,8 +108,8 @@ TEST(PackageBuilder, RefusesBadInputsWithClearMessages) {
         {"file outside program/", recipe_text, "notes.txt", "Runtime file is not under program/: notes.txt"},
         {"unsafe file name", recipe_text, "program/windows/aux.dll",
          "Runtime file has an unsafe path (Reserved Windows installed filename): program/windows/aux.dll"},
-        {"path above 512 bytes", recipe_text, "program/" + std::string(200, 'a') + "/" + std::string(200, 'b') +
-                                                  "/" + std::string(200, 'c'),
+        {"path above 512 bytes", recipe_text,
+         "program/" + std::string(200, 'a') + "/" + std::string(200, 'b') + "/" + std::string(200, 'c'),
          "Runtime file path is longer than 512 bytes: program/"},
     };
     for (const Case& c : cases) {

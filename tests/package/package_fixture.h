@@ -21,7 +21,7 @@ struct RawEntry {
     std::uint64_t size = 0;
     std::string sha256;
     Bytes stored;
-    std::uint32_t path_field = 0;  // the path field's width; 0: the path's length
+    std::uint32_t path_field = 0;        // the path field's width; 0: the path's length
     std::uint64_t stored_field = ~0ULL;  // the recorded stored length; ~0: the real one
 };
 
@@ -58,8 +58,8 @@ inline Bytes container(const std::vector<RawEntry>& entries, std::uint32_t count
 
 // Inputs that exercise literals, short and long matches, runs and data that does not compress.
 inline Bytes text_bytes(std::size_t size, unsigned seed) {
-    static const std::vector<std::string> words = {"the ", "setup ", "package ", "holds ", "every ", "runtime ",
-                                                   "file, ", "and ", "its ", "recipe. ", "Tessavon ", "\n"};
+    static const std::vector<std::string> words = {"the ",   "setup ", "package ", "holds ",   "every ",    "runtime ",
+                                                   "file, ", "and ",   "its ",     "recipe. ", "Tessavon ", "\n"};
     std::mt19937 random(seed);
     Bytes bytes;
     while (bytes.size() < size) {
@@ -97,7 +97,9 @@ inline Bytes structured_bytes(std::size_t size, unsigned seed) {
     return bytes;
 }
 
-inline std::string as_string(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+inline std::string as_string(const Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
 
 // A fresh folder, removed with its contents at the end.
 class ScratchFolder {

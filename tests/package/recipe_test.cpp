@@ -131,8 +131,8 @@ TEST(Recipe, ScriptCatalogIsTheCatalogSerialisedWithIndent2AndOneLineFeed) {
         "}\n";
     for (const char* kind : {R"("conversion": "script-catalog-v1")", R"("conversion": "other-v1")", R"("x": 1)"}) {
         SCOPED_TRACE(kind);
-        const Json asset = parse_json(std::string(R"({"path": "s.json", "archive": "OS.FAT", "member": "m", )") +
-                                      kind + "}");
+        const Json asset =
+            parse_json(std::string(R"({"path": "s.json", "archive": "OS.FAT", "member": "m", )") + kind + "}");
         EXPECT_EQ(recipe_made_content(recipe, asset), expected);
     }
 }

@@ -37,8 +37,9 @@ std::string extract_failure(const Bytes& bytes, const std::string& path) {
 
 TEST(SetupPackage, LoadsMembersInContainerOrderAndExtractsThem) {
     const std::string large = as_string(text_bytes(200000, 31));
-    const Bytes bytes = container({entry("recipe.json", "{\"assets\": []}"), entry("program/windows/tessavon.exe", large),
-                                   entry("program/shared/licenses/a.txt", "x")});
+    const Bytes bytes =
+        container({entry("recipe.json", "{\"assets\": []}"), entry("program/windows/tessavon.exe", large),
+                   entry("program/shared/licenses/a.txt", "x")});
     const SetupPackage package{ByteView(bytes)};
     ASSERT_EQ(package.members().size(), 3u);
     EXPECT_EQ(package.members()[0].path, "recipe.json");
@@ -112,7 +113,8 @@ TEST(SetupPackage, RefusesBrokenContainers) {
         {"wrong magic", container({good}, ~0u, "TVSETUP2"), "Invalid setup package"},
         {"magic cut by a NUL", container({good}, ~0u, std::string("TVSETUP\0", 8)), "Invalid setup package"},
         {"ends inside the magic", Bytes{'T', 'V'}, "Source data extent is out of bounds"},
-        {"ends inside the count", Bytes{'T', 'V', 'S', 'E', 'T', 'U', 'P', '1', 0}, "Source data extent is out of bounds"},
+        {"ends inside the count", Bytes{'T', 'V', 'S', 'E', 'T', 'U', 'P', '1', 0},
+         "Source data extent is out of bounds"},
         {"4097 members", many, "Too many package files"},
         {"4096 members announced, none there", plenty, "Source data extent is out of bounds"},
         {"path of 513 bytes", container({long_path}), "Invalid package file extent"},
@@ -229,7 +231,8 @@ TEST(SetupPackage, MutatedPackagesLoadOrFailCleanly) {
                 std::size_t at = random() % bytes.size();
                 if (kind == 1) bytes[at] = static_cast<std::uint8_t>(random());
                 if (kind == 2) bytes[at] ^= static_cast<std::uint8_t>(1u << (random() % 8));
-                if (kind == 3) bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), static_cast<std::uint8_t>(random()));
+                if (kind == 3)
+                    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), static_cast<std::uint8_t>(random()));
             }
         }
         try {

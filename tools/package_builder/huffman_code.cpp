@@ -13,8 +13,7 @@ CodeLengths tree_depths(const SymbolCounts& counts) {
     for (unsigned symbol = 0; symbol < huffman_symbol_count; ++symbol) {
         if (counts[symbol] > 0) leaves.push_back(symbol);
     }
-    std::stable_sort(leaves.begin(), leaves.end(),
-                     [&](unsigned a, unsigned b) { return counts[a] < counts[b]; });
+    std::stable_sort(leaves.begin(), leaves.end(), [&](unsigned a, unsigned b) { return counts[a] < counts[b]; });
     const std::size_t leaf_count = leaves.size();
     // Nodes 0..leaf_count-1 are the sorted leaves, the internal nodes follow in the order they are made;
     // both queues are then ordered by weight.

@@ -21,9 +21,9 @@ std::map<std::string, std::string> parse_arguments(int argc, char** argv) {
     std::map<std::string, std::string> values;
     for (int i = 1; i < argc; i += 2) {
         const std::string name = argv[i];
-        require((name == "--recipe" || name == "--runtime" || name == "--out") && i + 1 < argc &&
-                    !values.contains(name),
-                usage);
+        require(
+            (name == "--recipe" || name == "--runtime" || name == "--out") && i + 1 < argc && !values.contains(name),
+            usage);
         values[name] = argv[i + 1];
     }
     require(values.size() == 3, usage);

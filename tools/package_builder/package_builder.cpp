@@ -27,7 +27,9 @@ void append_u64le(Bytes& bytes, std::uint64_t value) {
     append_u32le(bytes, static_cast<std::uint32_t>(value >> 32));
 }
 
-void append_text(Bytes& bytes, std::string_view text) { bytes.insert(bytes.end(), text.begin(), text.end()); }
+void append_text(Bytes& bytes, std::string_view text) {
+    bytes.insert(bytes.end(), text.begin(), text.end());
+}
 
 std::string checked_runtime_path(const std::filesystem::path& relative) {
     std::string path = relative.generic_string();
@@ -72,8 +74,7 @@ PackedMember pack_member(const PackageSource& source) {
 
 }  // namespace
 
-std::vector<PackageSource> package_sources(const std::filesystem::path& recipe,
-                                           const std::filesystem::path& runtime) {
+std::vector<PackageSource> package_sources(const std::filesystem::path& recipe, const std::filesystem::path& runtime) {
     namespace fs = std::filesystem;
     require(fs::is_regular_file(recipe), "Recipe file not found: " + path_to_utf8(recipe));
     require(fs::is_directory(runtime), "Runtime folder not found: " + path_to_utf8(runtime));
@@ -83,8 +84,8 @@ std::vector<PackageSource> package_sources(const std::filesystem::path& recipe,
         const fs::file_status status = entry.symlink_status();
         require(!fs::is_symlink(status), "Runtime folder holds a symbolic link: " + path_to_utf8(relative));
         if (fs::is_directory(status)) continue;
-        require(fs::is_regular_file(status), "Runtime folder holds something that is not a file: " +
-                                                 path_to_utf8(relative));
+        require(fs::is_regular_file(status),
+                "Runtime folder holds something that is not a file: " + path_to_utf8(relative));
         files.push_back({relative.generic_string(), entry.path()});
     }
     std::sort(files.begin(), files.end(),

@@ -17,15 +17,13 @@ struct PackageSource {
 
 // "recipe.json" first, then every file under the runtime folder by its relative path, in byte order.
 // Every runtime path must begin with "program/" and be a safe installed path; links are refused.
-std::vector<PackageSource> package_sources(const std::filesystem::path& recipe,
-                                           const std::filesystem::path& runtime);
+std::vector<PackageSource> package_sources(const std::filesystem::path& recipe, const std::filesystem::path& runtime);
 
 // The package of the given members, in their order: each compressed as one chunk (or stored when that is not
 // smaller) with the digest of its bytes. The result depends only on the members, not on `threads`.
 Bytes write_package(const std::vector<PackageSource>& sources, unsigned threads = 0);
 
 // Checks the recipe (strict JSON, supported versions, an asset list) and returns the package.
-Bytes build_package(const std::filesystem::path& recipe, const std::filesystem::path& runtime,
-                    unsigned threads = 0);
+Bytes build_package(const std::filesystem::path& recipe, const std::filesystem::path& runtime, unsigned threads = 0);
 
 }  // namespace tessavon::setup

@@ -100,7 +100,9 @@ struct Item {
     std::uint32_t value;
 };
 
-unsigned log2_floor(std::uint32_t value) { return 31 - static_cast<unsigned>(__builtin_clz(value)); }
+unsigned log2_floor(std::uint32_t value) {
+    return 31 - static_cast<unsigned>(__builtin_clz(value));
+}
 
 unsigned match_symbol(const Item& item) {
     const std::uint32_t length_field = std::min<std::uint32_t>(item.length - xpress_min_match, 15);
