@@ -21,19 +21,17 @@ constexpr std::uint32_t other_file_kind = 0x21;
 bool is_valid_name(const std::string& name, bool root) {
     if (name.empty()) return false;
     if (root) return true;
-    return name != "." && name != ".." && name.find('/') == std::string::npos &&
-           name.find('\\') == std::string::npos;
+    return name != "." && name != ".." && name.find('/') == std::string::npos && name.find('\\') == std::string::npos;
 }
 
 // One depth-first walk over the records; links are byte offsets into the record table.
 class DirectoryWalk {
-  public:
+public:
     DirectoryWalk(ByteView records, std::uint64_t count, Extent snp_extent)
         : records_(records), visited_(count, false), snp_extent_(snp_extent) {}
 
     void walk(std::uint64_t index, const std::string& parent_path, int depth) {
-        require(index < visited_.size() && depth <= max_depth && !visited_[index],
-                "Invalid archive directory links");
+        require(index < visited_.size() && depth <= max_depth && !visited_[index], "Invalid archive directory links");
         visited_[index] = true;
         ++visited_count_;
         ByteView record = subview(records_, index * record_bytes, record_bytes);
@@ -61,12 +59,11 @@ class DirectoryWalk {
     std::uint64_t visited_count() const { return visited_count_; }
     std::map<std::string, Extent> take_files() { return std::move(files_); }
 
-  private:
+private:
     void add_file(ByteView record, std::string path) {
         std::uint64_t size = read_u32le(record, 16);
         std::uint64_t start = static_cast<std::uint64_t>(read_u32le(record, 24)) * snp_sector_bytes;
-        std::uint64_t reserved =
-            static_cast<std::uint64_t>(read_u32le(record, 28)) * snp_sector_bytes;
+        std::uint64_t reserved = static_cast<std::uint64_t>(read_u32le(record, 28)) * snp_sector_bytes;
         require(size <= reserved && start + size <= snp_extent_.size, "Invalid game file extent");
         Extent extent{snp_extent_.offset + start, size};
         require(files_.emplace(std::move(path), extent).second, "Duplicate game archive path");
@@ -81,16 +78,12 @@ class DirectoryWalk {
 
 }  // namespace
 
-std::map<std::string, Extent> index_archive_directory(ByteView directory, Extent snp_extent,
-                                                      std::uint64_t iso_size) {
-    require(
-        fixed_string(directory, 0, 4) == " fat" && read_u32le(directory, 4) == directory_version,
-        "Invalid game archive directory");
-    require(snp_extent.offset <= iso_size && snp_extent.size <= iso_size - snp_extent.offset,
-            "Game data is truncated");
+std::map<std::string, Extent> index_archive_directory(ByteView directory, Extent snp_extent, std::uint64_t iso_size) {
+    require(fixed_string(directory, 0, 4) == " fat" && read_u32le(directory, 4) == directory_version,
+            "Invalid game archive directory");
+    require(snp_extent.offset <= iso_size && snp_extent.size <= iso_size - snp_extent.offset, "Game data is truncated");
     std::uint64_t count = read_u32le(directory, 8);
-    require(count != 0 && directory.size() == header_bytes + record_bytes * count,
-            "Invalid archive directory length");
+    require(count != 0 && directory.size() == header_bytes + record_bytes * count, "Invalid archive directory length");
 
     DirectoryWalk walk(subview(directory, header_bytes, record_bytes * count), count, snp_extent);
     walk.walk(0, std::string(), 0);

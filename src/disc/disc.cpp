@@ -51,8 +51,7 @@ void Disc::read_root_directory() {
 
 void Disc::identify() {
     const auto executable = root_files_.find(game_identifier);
-    require(executable != root_files_.end() && root_files_.contains("OS.FAT") &&
-                root_files_.contains("OS.SNP"),
+    require(executable != root_files_.end() && root_files_.contains("OS.FAT") && root_files_.contains("OS.SNP"),
             "Use the supported North American Tessavon disc (SLUS_990.77)");
     require(executable->second.size <= max_executable_bytes, "Unsupported executable extent");
     executable_ = read_extent(executable->second.offset, executable->second.size);
@@ -69,8 +68,7 @@ void Disc::read_archive_directory() {
 }
 
 Bytes Disc::read_extent(std::uint64_t offset, std::uint64_t size) {
-    require(offset <= iso_size_ && size <= iso_size_ - offset && size <= max_read_bytes,
-            "ISO file extent is invalid");
+    require(offset <= iso_size_ && size <= iso_size_ - offset && size <= max_read_bytes, "ISO file extent is invalid");
     Bytes bytes(static_cast<std::size_t>(size));
     if (size == 0) return bytes;
     stream_.clear();

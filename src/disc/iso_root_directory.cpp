@@ -35,10 +35,8 @@ std::map<std::string, Extent> index_root_directory(ByteView directory) {
         if (first == 0x00 || first == 0x01) continue;
 
         std::string name(as_text(subview(record, identifier_offset, identifier_length)));
-        if (std::size_t semicolon = name.find(';'); semicolon != std::string::npos)
-            name.resize(semicolon);
-        Extent extent{static_cast<std::uint64_t>(read_u32le(record, 2)) * iso_sector_size,
-                      read_u32le(record, 10)};
+        if (std::size_t semicolon = name.find(';'); semicolon != std::string::npos) name.resize(semicolon);
+        Extent extent{static_cast<std::uint64_t>(read_u32le(record, 2)) * iso_sector_size, read_u32le(record, 10)};
         require(files.emplace(std::move(name), extent).second, "Duplicate ISO filename");
     }
     return files;

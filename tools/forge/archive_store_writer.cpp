@@ -15,8 +15,7 @@ struct Node {
 };
 
 std::unique_ptr<Node> make_node(const std::string& name, const Bytes* content) {
-    if (name.empty() || name.size() > 16)
-        throw std::invalid_argument("Archive name must have 1 to 16 bytes: " + name);
+    if (name.empty() || name.size() > 16) throw std::invalid_argument("Archive name must have 1 to 16 bytes: " + name);
     auto node = std::make_unique<Node>();
     node->name = name;
     node->content = content;
@@ -24,8 +23,7 @@ std::unique_ptr<Node> make_node(const std::string& name, const Bytes* content) {
 }
 
 std::vector<std::string> split_path(const std::string& path) {
-    if (path.empty() || path.front() != '/')
-        throw std::invalid_argument("Archive path must begin with /: " + path);
+    if (path.empty() || path.front() != '/') throw std::invalid_argument("Archive path must begin with /: " + path);
     std::vector<std::string> parts;
     std::size_t start = 1;
     while (start <= path.size()) {
@@ -42,15 +40,14 @@ Node& folder_at(Node& root, const std::vector<std::string>& parts, std::size_t c
     for (std::size_t i = 0; i < count; ++i) {
         auto& child = node->children[parts[i]];
         if (!child) child = make_node(parts[i], nullptr);
-        if (child->content)
-            throw std::invalid_argument("Archive path runs through a file: " + parts[i]);
+        if (child->content) throw std::invalid_argument("Archive path runs through a file: " + parts[i]);
         node = child.get();
     }
     return *node;
 }
 
 class StoreBuilder {
-  public:
+public:
     StoreBuilder(const ArchiveStoreOptions& options) : options_(options) {}
 
     // Records are numbered depth first, so a folder's children follow it.
@@ -79,12 +76,11 @@ class StoreBuilder {
 
     ArchiveStoreLayout take() { return std::move(layout_); }
 
-  private:
+private:
     void place_file(ArchiveDirectoryRecord& record, const Bytes& content) {
         std::uint64_t sectors = (content.size() + snp_sector_bytes - 1) / snp_sector_bytes;
-        record.kind = options_.alternate_file_kinds && file_count_ % 2 == 1
-                          ? archive_other_file_kind
-                          : archive_file_kind;
+        record.kind =
+            options_.alternate_file_kinds && file_count_ % 2 == 1 ? archive_other_file_kind : archive_file_kind;
         ++file_count_;
         record.file_size = static_cast<std::uint32_t>(content.size());
         record.first_sector = static_cast<std::uint32_t>(layout_.snp.size() / snp_sector_bytes);
@@ -123,16 +119,14 @@ ArchiveStoreLayout lay_out_archive_store(const std::map<std::string, Bytes>& fil
 Bytes encode_archive_directory(const std::vector<ArchiveDirectoryRecord>& records,
                                const ArchiveDirectoryHeader& header) {
     Bytes fat(128, 0);
-    for (std::size_t i = 0; i < 4 && i < header.magic.size(); ++i)
-        fat[i] = static_cast<std::uint8_t>(header.magic[i]);
+    for (std::size_t i = 0; i < 4 && i < header.magic.size(); ++i) fat[i] = static_cast<std::uint8_t>(header.magic[i]);
     Bytes fields;
     append_u32le(fields, header.version);
     append_u32le(fields, header.record_count.value_or(static_cast<std::uint32_t>(records.size())));
     std::copy(fields.begin(), fields.end(), fat.begin() + 4);
     for (const ArchiveDirectoryRecord& record : records) {
         Bytes name(16, 0);
-        std::copy_n(record.name.begin(), std::min<std::size_t>(16, record.name.size()),
-                    name.begin());
+        std::copy_n(record.name.begin(), std::min<std::size_t>(16, record.name.size()), name.begin());
         fat.insert(fat.end(), name.begin(), name.end());
         append_u32le(fat, record.file_size);
         append_u32le(fat, 0);
@@ -147,8 +141,7 @@ Bytes encode_archive_directory(const std::vector<ArchiveDirectoryRecord>& record
     return fat;
 }
 
-ArchiveStore make_archive_store(const std::map<std::string, Bytes>& files,
-                                const ArchiveStoreOptions& options) {
+ArchiveStore make_archive_store(const std::map<std::string, Bytes>& files, const ArchiveStoreOptions& options) {
     ArchiveStoreLayout layout = lay_out_archive_store(files, options);
     return {encode_archive_directory(layout.records), std::move(layout.snp)};
 }

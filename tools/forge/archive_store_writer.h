@@ -66,7 +66,6 @@ ArchiveStoreLayout lay_out_archive_store(const std::map<std::string, Bytes>& fil
 Bytes encode_archive_directory(const std::vector<ArchiveDirectoryRecord>& records,
                                const ArchiveDirectoryHeader& header = {});
 
-ArchiveStore make_archive_store(const std::map<std::string, Bytes>& files,
-                                const ArchiveStoreOptions& options = {});
+ArchiveStore make_archive_store(const std::map<std::string, Bytes>& files, const ArchiveStoreOptions& options = {});
 
 }  // namespace tessavon::setup::forge

@@ -19,8 +19,7 @@ std::uint64_t align(std::uint64_t value) {
 
 }  // namespace
 
-std::size_t ElfWriter::add_segment(std::uint32_t virtual_address, std::uint32_t size,
-                                   std::uint32_t type) {
+std::size_t ElfWriter::add_segment(std::uint32_t virtual_address, std::uint32_t size, std::uint32_t type) {
     ElfSegment segment;
     segment.virtual_address = virtual_address;
     segment.content.assign(size, 0);
@@ -35,12 +34,10 @@ std::size_t ElfWriter::add_segment(ElfSegment segment) {
 
 void ElfWriter::place(std::uint32_t virtual_address, ByteView bytes) {
     for (ElfSegment& segment : segments_) {
-        if (segment.type != elf_loadable_segment || virtual_address < segment.virtual_address)
-            continue;
+        if (segment.type != elf_loadable_segment || virtual_address < segment.virtual_address) continue;
         std::uint64_t start = virtual_address - segment.virtual_address;
         if (start + bytes.size() > segment.content.size()) continue;
-        std::copy(bytes.begin(), bytes.end(),
-                  segment.content.begin() + static_cast<std::ptrdiff_t>(start));
+        std::copy(bytes.begin(), bytes.end(), segment.content.begin() + static_cast<std::ptrdiff_t>(start));
         return;
     }
     throw std::out_of_range("No ELF segment holds the address range");
@@ -59,8 +56,7 @@ void ElfWriter::place_u32(std::uint32_t virtual_address, std::uint32_t value) {
 }
 
 Bytes ElfWriter::write() const {
-    Bytes elf = {0x7F, 'E', 'L', 'F', options_.elf_class, options_.data_encoding, 1, 0, 0, 0, 0, 0,
-                 0,    0,   0,   0};
+    Bytes elf = {0x7F, 'E', 'L', 'F', options_.elf_class, options_.data_encoding, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     append_u16le(elf, executable_type);
     append_u16le(elf, mips_machine);
     append_u32le(elf, 1);
@@ -70,8 +66,7 @@ Bytes ElfWriter::write() const {
     append_u32le(elf, 0);
     append_u16le(elf, header_bytes);
     append_u16le(elf, options_.program_header_size.value_or(program_header_bytes));
-    append_u16le(
-        elf, options_.program_header_count.value_or(static_cast<std::uint16_t>(segments_.size())));
+    append_u16le(elf, options_.program_header_count.value_or(static_cast<std::uint16_t>(segments_.size())));
     append_u16le(elf, 40);
     append_u16le(elf, 0);
     append_u16le(elf, 0);

@@ -31,7 +31,7 @@ struct ElfOptions {
 
 // Builds an executable segment by segment; tables can then be placed at virtual addresses.
 class ElfWriter {
-  public:
+public:
     explicit ElfWriter(ElfOptions options = {}) : options_(options) {}
 
     // A zero-filled segment of `size` bytes at `virtual_address`; returns its index.
@@ -52,7 +52,7 @@ class ElfWriter {
     // Header, program headers, then each segment's bytes at a 16-byte aligned file offset.
     Bytes write() const;
 
-  private:
+private:
     ElfOptions options_;
     std::vector<ElfSegment> segments_;
 };

@@ -19,14 +19,11 @@ void put_u32(Bytes& bytes, std::uint64_t at, std::uint32_t value) {
 
 }  // namespace
 
-Bytes make_game_archive(const std::vector<GameArchiveMember>& members,
-                        const GameArchiveOptions& options) {
+Bytes make_game_archive(const std::vector<GameArchiveMember>& members, const GameArchiveOptions& options) {
     std::uint64_t table_end = header_bytes + entry_bytes * members.size();
-    std::uint64_t data_offset =
-        options.data_offset.value_or(static_cast<std::uint32_t>(round_up(table_end)));
+    std::uint64_t data_offset = options.data_offset.value_or(static_cast<std::uint32_t>(round_up(table_end)));
     Bytes archive(std::max(table_end, data_offset), 0);
-    std::copy_n(options.magic.begin(), std::min<std::size_t>(4, options.magic.size()),
-                archive.begin());
+    std::copy_n(options.magic.begin(), std::min<std::size_t>(4, options.magic.size()), archive.begin());
     put_u32(archive, 4, options.version);
     put_u32(archive, 8, options.member_count.value_or(static_cast<std::uint32_t>(members.size())));
     put_u32(archive, 12, static_cast<std::uint32_t>(data_offset));
@@ -35,13 +32,10 @@ Bytes make_game_archive(const std::vector<GameArchiveMember>& members,
         std::uint64_t entry = header_bytes + entry_bytes * i;
         std::fill_n(archive.begin() + entry, entry_bytes, options.unread_fill);
         std::fill_n(archive.begin() + entry, 16, 0);
-        std::copy_n(member.name.begin(), std::min<std::size_t>(16, member.name.size()),
-                    archive.begin() + entry);
+        std::copy_n(member.name.begin(), std::min<std::size_t>(16, member.name.size()), archive.begin() + entry);
         put_u32(archive, entry + 16,
-                member.stored_length.value_or(
-                    static_cast<std::uint32_t>(round_up(member.content.size()))));
-        put_u32(archive, entry + 36,
-                member.member_length.value_or(static_cast<std::uint32_t>(member.content.size())));
+                member.stored_length.value_or(static_cast<std::uint32_t>(round_up(member.content.size()))));
+        put_u32(archive, entry + 36, member.member_length.value_or(static_cast<std::uint32_t>(member.content.size())));
     }
     for (const GameArchiveMember& member : members) {
         std::uint64_t start = archive.size();

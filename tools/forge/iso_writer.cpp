@@ -67,8 +67,7 @@ struct Layout {
 
 void append_record(Bytes& directory, const Bytes& record) {
     std::uint64_t used = directory.size() % iso_sector_bytes;
-    if (used + record.size() > iso_sector_bytes)
-        directory.resize(directory.size() + iso_sector_bytes - used, 0);
+    if (used + record.size() > iso_sector_bytes) directory.resize(directory.size() + iso_sector_bytes - used, 0);
     directory.insert(directory.end(), record.begin(), record.end());
 }
 
@@ -81,25 +80,21 @@ Bytes self_and_parent_records(std::uint32_t self, std::uint32_t parent) {
 
 // The directory's records depend on the sectors of the files, which depend on the directory's size:
 // the records have a fixed size, so the directory is measured with placeholder sectors first.
-Bytes directory_records(const Layout& layout, const IsoWriterOptions& options,
-                        std::uint32_t directory_length) {
+Bytes directory_records(const Layout& layout, const IsoWriterOptions& options, std::uint32_t directory_length) {
     Bytes directory;
-    append_record(directory, make_directory_record(std::string_view("\0", 1), root_directory_sector,
-                                                   directory_length, true));
-    append_record(directory, make_directory_record(std::string_view("\1", 1), root_directory_sector,
-                                                   directory_length, true));
+    append_record(directory,
+                  make_directory_record(std::string_view("\0", 1), root_directory_sector, directory_length, true));
+    append_record(directory,
+                  make_directory_record(std::string_view("\1", 1), root_directory_sector, directory_length, true));
     if (options.pad_first_directory_sector) directory.resize(iso_sector_bytes, 0);
     for (std::size_t i = 0; i < layout.entries.size(); ++i) {
         const IsoRootEntry& entry = *layout.entries[i];
-        std::uint32_t length =
-            entry.folder ? iso_sector_bytes : static_cast<std::uint32_t>(entry.content.size());
-        append_record(directory,
-                      make_directory_record(recorded_identifier(entry),
-                                            entry.recorded_sector.value_or(layout.sectors[i]),
-                                            entry.recorded_length.value_or(length), entry.folder));
+        std::uint32_t length = entry.folder ? iso_sector_bytes : static_cast<std::uint32_t>(entry.content.size());
+        append_record(directory, make_directory_record(recorded_identifier(entry),
+                                                       entry.recorded_sector.value_or(layout.sectors[i]),
+                                                       entry.recorded_length.value_or(length), entry.folder));
     }
-    for (const Bytes& record : options.extra_records)
-        directory.insert(directory.end(), record.begin(), record.end());
+    for (const Bytes& record : options.extra_records) directory.insert(directory.end(), record.begin(), record.end());
     return directory;
 }
 
@@ -107,9 +102,8 @@ Layout lay_out(const std::vector<IsoRootEntry>& entries, const IsoWriterOptions&
     Layout layout;
     for (const IsoRootEntry& entry : entries) layout.entries.push_back(&entry);
     if (!options.keep_entry_order) {
-        std::stable_sort(
-            layout.entries.begin(), layout.entries.end(),
-            [](const IsoRootEntry* a, const IsoRootEntry* b) { return a->name < b->name; });
+        std::stable_sort(layout.entries.begin(), layout.entries.end(),
+                         [](const IsoRootEntry* a, const IsoRootEntry* b) { return a->name < b->name; });
     }
     layout.sectors.assign(layout.entries.size(), 0);
 
@@ -134,8 +128,8 @@ Layout lay_out(const std::vector<IsoRootEntry>& entries, const IsoWriterOptions&
 
 Bytes primary_descriptor(const Layout& layout, const IsoWriterOptions& options) {
     Bytes sector(iso_sector_bytes, 0);
-    std::copy_n(options.descriptor_signature.begin(),
-                std::min<std::size_t>(7, options.descriptor_signature.size()), sector.begin());
+    std::copy_n(options.descriptor_signature.begin(), std::min<std::size_t>(7, options.descriptor_signature.size()),
+                sector.begin());
     put_text(sector, 8, 32, "PLAYSTATION");
     put_text(sector, 40, 32, options.volume_identifier);
     put_u32_both(sector, 80, static_cast<std::uint32_t>(layout.total_sectors));
@@ -145,8 +139,7 @@ Bytes primary_descriptor(const Layout& layout, const IsoWriterOptions& options) 
     put_u32_both(sector, 132, path_table_bytes);
     put_u32_le(sector, 140, l_path_table_sector);
     put_u32_be(sector, 148, m_path_table_sector);
-    Bytes root = make_directory_record(std::string_view("\0", 1), root_directory_sector,
-                                       layout.directory_length, true);
+    Bytes root = make_directory_record(std::string_view("\0", 1), root_directory_sector, layout.directory_length, true);
     std::copy(root.begin(), root.end(), sector.begin() + 156);
     for (std::uint64_t at = 190; at < 813; ++at) sector[at] = ' ';
     for (std::uint64_t at : {813, 830}) put_text(sector, at, 16, descriptor_date);
@@ -184,8 +177,7 @@ void emit_padded(const Sink& sink, ByteView bytes, std::uint64_t sectors) {
     }
 }
 
-void emit_image(const std::vector<IsoRootEntry>& entries, const IsoWriterOptions& options,
-                const Sink& sink) {
+void emit_image(const std::vector<IsoRootEntry>& entries, const IsoWriterOptions& options, const Sink& sink) {
     Layout layout = lay_out(entries, options);
     emit_padded(sink, ByteView(), descriptor_sector);
     sink(primary_descriptor(layout, options));
@@ -205,8 +197,7 @@ void emit_image(const std::vector<IsoRootEntry>& entries, const IsoWriterOptions
 
 }  // namespace
 
-Bytes make_directory_record(std::string_view identifier, std::uint32_t sector, std::uint32_t length,
-                            bool folder) {
+Bytes make_directory_record(std::string_view identifier, std::uint32_t sector, std::uint32_t length, bool folder) {
     std::uint64_t size = 33 + identifier.size() + (identifier.size() % 2 == 0 ? 1 : 0);
     if (size > 255) throw std::invalid_argument("ISO identifier too long");
     Bytes record(size, 0);
@@ -224,8 +215,7 @@ Bytes make_directory_record(std::string_view identifier, std::uint32_t sector, s
 Bytes make_iso_image(const std::vector<IsoRootEntry>& entries, const IsoWriterOptions& options) {
     Bytes image;
     image.reserve(iso_image_size(entries, options));
-    emit_image(entries, options,
-               [&](ByteView bytes) { image.insert(image.end(), bytes.begin(), bytes.end()); });
+    emit_image(entries, options, [&](ByteView bytes) { image.insert(image.end(), bytes.begin(), bytes.end()); });
     return image;
 }
 
@@ -234,15 +224,13 @@ void write_iso_image(const std::filesystem::path& path, const std::vector<IsoRoo
     std::ofstream stream(path, std::ios::binary | std::ios::trunc);
     if (!stream) throw std::runtime_error("Cannot write " + path.string());
     emit_image(entries, options, [&](ByteView bytes) {
-        stream.write(reinterpret_cast<const char*>(bytes.data()),
-                     static_cast<std::streamsize>(bytes.size()));
+        stream.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     });
     stream.close();
     if (!stream) throw std::runtime_error("Could not finish writing " + path.string());
 }
 
-std::uint64_t iso_image_size(const std::vector<IsoRootEntry>& entries,
-                             const IsoWriterOptions& options) {
+std::uint64_t iso_image_size(const std::vector<IsoRootEntry>& entries, const IsoWriterOptions& options) {
     return lay_out(entries, options).total_sectors * iso_sector_bytes;
 }
 
