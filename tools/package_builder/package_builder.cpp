@@ -13,6 +13,7 @@
 #include "core/sha256.h"
 #include "core/text.h"
 #include "install/recipe.h"
+#include "package/setup_package.h"
 #include "package_builder/compression_buffer_writer.h"
 
 namespace tessavon::setup {
@@ -73,6 +74,15 @@ PackedMember pack_member(const PackageSource& source) {
 }
 
 }  // namespace
+
+void verify_package(ByteView package) {
+    try {
+        const SetupPackage loaded(package);
+        for (const PackageMember& member : loaded.members()) loaded.extract(member.path);
+    } catch (const SetupError& error) {
+        throw SetupError("The written package failed its own check: " + std::string(error.what()));
+    }
+}
 
 std::vector<PackageSource> package_sources(const std::filesystem::path& recipe, const std::filesystem::path& runtime) {
     namespace fs = std::filesystem;
@@ -142,7 +152,9 @@ Bytes write_package(const std::vector<PackageSource>& sources, unsigned threads)
 Bytes build_package(const std::filesystem::path& recipe, const std::filesystem::path& runtime, unsigned threads) {
     std::vector<PackageSource> sources = package_sources(recipe, runtime);
     check_recipe(recipe);
-    return write_package(sources, threads);
+    Bytes package = write_package(sources, threads);
+    verify_package(package);
+    return package;
 }
 
 }  // namespace tessavon::setup

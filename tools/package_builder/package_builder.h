@@ -23,7 +23,10 @@ std::vector<PackageSource> package_sources(const std::filesystem::path& recipe, 
 // smaller) with the digest of its bytes. The result depends only on the members, not on `threads`.
 Bytes write_package(const std::vector<PackageSource>& sources, unsigned threads = 0);
 
-// Checks the recipe (strict JSON, supported versions, an asset list) and returns the package.
+// Loads the package as setup does and extracts and verifies every member.
+void verify_package(ByteView package);
+
+// Checks the recipe (strict JSON, supported versions, an asset list), writes the package and verifies it.
 Bytes build_package(const std::filesystem::path& recipe, const std::filesystem::path& runtime, unsigned threads = 0);
 
 }  // namespace tessavon::setup
