@@ -54,7 +54,7 @@ std::string movie_converter_text() {
 }
 
 std::string movie_video_text() {
-    return std::string("H.264 High, YUV420, x264 CRF ") + movie_video_crf + " " + movie_video_preset +
+    return std::string("H.264 High, YUV420, x264 CRF ") + movie_video_crf + " preset " + movie_video_preset +
            ", 30 fps, no B frames";
 }
 
