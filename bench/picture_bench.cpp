@@ -66,8 +66,10 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
+            // With repetitions, the median stands for the benchmark; without, the run itself.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
             auto counter = run.counters.find("bytes_per_second");
-            if (counter != run.counters.end()) throughput_[run.benchmark_name()] = counter->second.value;
+            if (counter != run.counters.end()) throughput_[run.run_name.str()] = counter->second.value;
         }
     }
 
