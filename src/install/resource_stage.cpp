@@ -41,7 +41,8 @@ bool is_intact(const fs::path& data_folder, const Json& asset) {
 }
 
 std::string movie_stem(const Json& asset) {
-    const std::string_view name = file_name_of(asset.at("path").get<std::string>());
+    const std::string path = asset.at("path").get<std::string>();
+    const std::string_view name = file_name_of(path);
     return std::string(name.substr(0, name.size() - extension_of(name).size()));
 }
 
