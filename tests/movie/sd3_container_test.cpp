@@ -121,7 +121,7 @@ TEST(Sd3Container, RefusesEveryStructuralFault) {
         {"byte after the terminator", damaged([](Bytes& f) { f.push_back(0); }), "Missing movie terminator"},
         {"terminator's last byte 1", damaged([](Bytes& f) { f.back() = 1; }), "Missing movie terminator"},
         {"terminator tag", damaged([](Bytes& f) { f[f.size() - 16] = 'X'; }), "Missing movie terminator"},
-        {"terminator cut short", damaged([](Bytes& f) { f.resize(f.size() - 1); }), "Missing movie terminator"},
+        {"terminator cut short", damaged([](Bytes& f) { f.pop_back(); }), "Missing movie terminator"},
         {"fewer frames than counted: the terminator is read as an envelope",
          damaged([](Bytes& f) { patch_u32(f, 8, 3); }), "Invalid movie frame envelope"},
         {"subchunk header in the last bytes of the file",
