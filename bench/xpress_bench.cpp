@@ -126,9 +126,38 @@ void BM_WimlibDecoderWimlibChunks(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * member().size()));
 }
 
+// The encoders, for scale: ours over the whole member, wimlib's over 64 KiB chunks at its default level.
+void BM_OurEncoderWholeMember(benchmark::State& state) {
+    std::size_t size = 0;
+    for (auto _ : state) size = encode_xpress_huffman(member()).size();
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * member().size()));
+    state.counters["ratio"] = static_cast<double>(size) / static_cast<double>(member().size());
+}
+
+void BM_WimlibEncoderChunks(benchmark::State& state) {
+    wimlib_compressor* compressor = nullptr;
+    wimlib_create_compressor(WIMLIB_COMPRESSION_TYPE_XPRESS, wimlib_chunk, 0, &compressor);
+    Bytes stream(2 * wimlib_chunk + 1024);
+    std::size_t size = 0;
+    for (auto _ : state) {
+        size = 0;
+        for (std::size_t at = 0; at < member().size(); at += wimlib_chunk) {
+            const std::size_t length = std::min(wimlib_chunk, member().size() - at);
+            const std::size_t produced =
+                wimlib_compress(member().data() + at, length, stream.data(), stream.size(), compressor);
+            size += produced == 0 ? length : produced;
+        }
+    }
+    wimlib_free_compressor(compressor);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * member().size()));
+    state.counters["ratio"] = static_cast<double>(size) / static_cast<double>(member().size());
+}
+
 BENCHMARK(BM_OurDecoderWholeMember)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OurDecoderWimlibChunks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WimlibDecoderWimlibChunks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OurEncoderWholeMember)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_WimlibEncoderChunks)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // Prints the runs as usual and keeps each one's throughput for the ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
