@@ -56,7 +56,7 @@ protected:
     std::filesystem::path iso_;
 };
 
-TEST_F(MovieWorkerCommand, ConvertsStandaloneAndArchivedMovies) {
+TEST_F(MovieWorkerCommand, ConvertsEveryDemoMovie) {
     struct Case {
         const char* stem;
         const char* archive;
@@ -65,7 +65,9 @@ TEST_F(MovieWorkerCommand, ConvertsStandaloneAndArchivedMovies) {
     };
     const Case cases[] = {
         {"opening", "/archive/movie/opening.sd3", "", "/archive/movie/opening.sd3"},
+        {"event01", "/archive/movie/events.a", "EVENT01.SD3", "/archive/movie/events.a:EVENT01.SD3"},
         {"event02", "/archive/movie/events.a", "EVENT02.SD3", "/archive/movie/events.a:EVENT02.SD3"},
+        {"credits", "/archive/movie/credits.sd3", "", "/archive/movie/credits.sd3"},
     };
     for (const Case& c : cases) {
         CommandResult result = convert(c.stem, c.archive, c.member);
@@ -78,6 +80,8 @@ TEST_F(MovieWorkerCommand, ConvertsStandaloneAndArchivedMovies) {
         Json metadata = read_json_file(folder_.path() / "movies" / (std::string(c.stem) + ".json"));
         EXPECT_EQ(metadata.at("source"), c.source);
     }
+    EXPECT_EQ(as_text(read_file(folder_.path() / "movies" / "credits.txt")),
+              "tessavon-movie-5\n128 64 30 7 6 0 0 0 0\n");
     // The letterboxed opening has bands of 16 rows.
     EXPECT_EQ(as_text(read_file(folder_.path() / "movies" / "opening.aperture")),
               "tessavon-aperture-1\n160 112 0 14 160 84\n");
