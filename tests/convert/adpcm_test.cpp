@@ -186,7 +186,7 @@ TEST(AdpcmRuns, DecodeAsEachRunAloneWithItsOwnHistory) {
                     part->insert(part->end(), one.begin(), one.end());
                 }
             }
-            std::uint64_t stride = random() % 2 ? 2 : 6;
+            std::uint64_t stride = round % 2 == 0 || random() % 2 ? 2 : 6;  // even rounds: all contiguous
             states[r] = {static_cast<std::int32_t>(random() % 2000) - 1000, static_cast<std::int32_t>(random() % 2000) - 1000};
             expected_states[r] = states[r];
             Bytes all_blocks = concat({firsts[r], seconds[r]});
