@@ -33,9 +33,6 @@ struct InputFormatClose {
 struct OutputFormatFree {
     void operator()(AVFormatContext* context) const;
 };
-struct DictionaryFree {
-    void operator()(AVDictionary* dictionary) const { av_dict_free(&dictionary); }
-};
 
 using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFree>;
 using FramePtr = std::unique_ptr<AVFrame, FrameFree>;

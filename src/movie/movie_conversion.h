@@ -36,7 +36,7 @@ struct MovieSummary {
 // The ".txt" descriptor: the signature line and the movie's numbers.
 std::string movie_descriptor_text(const MovieSummary& summary);
 
-// The ".json" metadata without its media and source digests filled in by the caller.
+// The ".json" metadata object, its keys in their fixed order.
 Json movie_metadata(const MovieSummary& summary, const std::string& source_label, const std::string& source_sha256,
                     std::uint64_t media_bytes, const std::string& media_sha256, const std::string& rgb24_sha256,
                     const std::string& pcm16_sha256);

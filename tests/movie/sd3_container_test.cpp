@@ -60,6 +60,21 @@ TEST(Sd3Container, ParsesFramesAsViewsOfTheirPayloads) {
     EXPECT_EQ(header.channels, 2u);
 }
 
+TEST(Sd3Container, ForgedAudioGroupsAreSplitAcrossFrames) {
+    forge::ForgedMovieSpec spec;
+    spec.scene = {32, 16, 1, 0, 0};
+    spec.pictures = 2;
+    spec.tail_frames = 2;
+    forge::ForgedMovie movie = forge::forge_movie(spec);
+    std::vector<MovieFrame> frames = parse_movie(movie.sd3);
+    ASSERT_EQ(frames.size(), 4u);
+    EXPECT_EQ(movie_audio_stream(frames), movie.audio_stream);
+    EXPECT_EQ(movie.audio_stream.size() % 2048, 0u);
+    EXPECT_NE(frames[0].at("ASC1").size() % 2048, 0u);
+    EXPECT_EQ(movie_picture_tag(frames[3]), nullptr);
+    EXPECT_EQ(frames[3].count("ASC1"), 1u);  // the tail carries sound only
+}
+
 TEST(Sd3Container, AnEmptyFrameHoldsNoSubchunk) {
     Sd3Movie movie;
     movie.frames.push_back(frame_with({}));
