@@ -52,6 +52,8 @@ std::string_view extension_of(std::string_view name) {
     return file.substr(dot);
 }
 
+std::string stem_of(std::string_view path) { return without_extension(file_name_of(path)); }
+
 SoundMembers select_sound_members(std::string_view kind, const std::vector<std::string>& names,
                                   const ArchiveMembers& members) {
     SoundMembers chosen;

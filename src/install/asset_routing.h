@@ -26,6 +26,9 @@ std::string_view file_name_of(std::string_view path);
 // The extension of a name's last component, dot included, as the file system sees it ("" for ".hd" or "a").
 std::string_view extension_of(std::string_view name);
 
+// The file name of a path without its extension: a movie's stem.
+std::string stem_of(std::string_view path);
+
 // Members of a sound bank or music asset; `sequence` stays empty for the sound bank kind.
 struct SoundMembers {
     std::string header;

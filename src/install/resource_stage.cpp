@@ -40,12 +40,6 @@ bool is_intact(const fs::path& data_folder, const Json& asset) {
     return !error && size == bytes && hash_file(target) == sha256;
 }
 
-std::string movie_stem(const Json& asset) {
-    const std::string path = asset.at("path").get<std::string>();
-    const std::string_view name = file_name_of(path);
-    return std::string(name.substr(0, name.size() - extension_of(name).size()));
-}
-
 int group_progress(std::uint64_t installed, std::uint64_t total) {
     return static_cast<int>(5 + installed * 70 / std::max<std::uint64_t>(total, 1));
 }
@@ -73,7 +67,7 @@ void install_group(InstallContext& context, MovieHandler& movies, const std::str
     for (const Json& asset : pending) {
         context.report.check_cancel();
         if (disc_archive && is_movie_kind(asset_kind(asset))) {
-            if (handled_stems.insert(movie_stem(asset)).second) movies.handle_asset(asset, group, pending);
+            if (handled_stems.insert(stem_of(asset.at("path").get<std::string>())).second) movies.handle_asset(asset, group, pending);
             continue;
         }
         const Bytes output = group.output(asset);

@@ -122,6 +122,9 @@ TEST(AssetRouting, KindDefaultsToRawAndNamesSplitAtSlashAndDot) {
     EXPECT_EQ(extension_of("/archive/x.a/y"), "");
     EXPECT_EQ(extension_of(".hd"), "");
     EXPECT_EQ(extension_of("a.b.hd"), ".hd");
+    EXPECT_EQ(stem_of("media/movies/op01.mp4"), "op01");
+    EXPECT_EQ(stem_of("media/movies/op01.aperture"), "op01");
+    EXPECT_EQ(stem_of("a.b/c"), "c");
 }
 
 // One disc holding an archive of every member kind the group routes, and a standalone file.

@@ -49,9 +49,8 @@ Json measured_movie(const Json& asset, const ResourceGroup& group) {
     if (!result.contains("source_sha256")) {
         result["source_sha256"] = measured.sha256;
     } else {
-        std::string stem(file_name_of(path));
-        stem = stem.substr(0, stem.size() - extension_of(stem).size());
-        require(result.at("source_sha256").get<std::string>() == measured.sha256, "Movie source changed: " + stem);
+        require(result.at("source_sha256").get<std::string>() == measured.sha256,
+                "Movie source changed: " + stem_of(path));
     }
     return result;
 }
