@@ -189,6 +189,46 @@ TEST(XpressHuffmanDecoder, ReadsANewTableAfterEach65536OutputBytes) {
     EXPECT_EQ(decode(stream, expected.size()), expected);
 }
 
+// A match may run past a block's 65536 bytes; the next block then decodes 65536 bytes from where the match
+// ended, so a third block starts 3 bytes later than a fixed 65536-byte grid would put it.
+TEST(XpressHuffmanDecoder, CountsEachBlockFromWhereThePreviousOneEnded) {
+    Bytes stream;
+    Bytes expected;
+    // Block 1: all 512 symbols have 9-bit codes; 65534 literals, then a match of 5 bytes at offset 1.
+    stream.insert(stream.end(), 256, 0x99);
+    BitString first;
+    for (std::size_t i = 0; i < 65534; ++i) {
+        expected.push_back(static_cast<std::uint8_t>(i % 251));
+        first.put(expected.back(), 9);
+    }
+    first.put(256 + 2, 9);
+    for (int i = 0; i < 5; ++i) expected.push_back(expected.back());
+    first.append_words(stream);
+    append_u16le(stream, 0x5A5A);  // the word read ahead: the decoder keeps two words loaded
+    // Block 2: 8-bit literal codes, 65536 literals.
+    stream.insert(stream.end(), 128, 0x88);
+    stream.insert(stream.end(), 128, 0x00);
+    BitString second;
+    for (std::size_t i = 0; i < 65536; ++i) {
+        expected.push_back(static_cast<std::uint8_t>(i * 13 + 5));
+        second.put(expected.back(), 8);
+    }
+    second.append_words(stream);
+    append_u16le(stream, 0);
+    // Block 3: 9-bit codes again.
+    stream.insert(stream.end(), 256, 0x99);
+    BitString third;
+    for (char c : std::string("third")) {
+        third.put(static_cast<std::uint8_t>(c), 9);
+        expected.push_back(static_cast<std::uint8_t>(c));
+    }
+    third.append_words(stream);
+    append_u16le(stream, 0);
+    append_u16le(stream, 0);
+
+    EXPECT_EQ(decode(stream, expected.size()), expected);
+}
+
 // A table with the given code lengths, then the given words.
 Bytes stream_of(const std::vector<std::pair<unsigned, unsigned>>& lengths, const std::vector<std::uint16_t>& words,
                 const Bytes& tail = {}) {
