@@ -1,6 +1,7 @@
 // Writes SD3 movies and forges whole movies from scenes and synthetic sound.
 #include "forge/sd3_writer.h"
 
+#include <algorithm>
 #include <span>
 #include <stdexcept>
 
@@ -112,8 +113,12 @@ ForgedMovie forge_movie(const ForgedMovieSpec& spec) {
             }
             forged.pictures.push_back(std::move(picture));
         }
-        // Piece boundaries at frame i's share of the stream fall anywhere inside a group.
-        std::size_t begin = stream_bytes * i / frames, end = stream_bytes * (i + 1) / frames;
+        // Each frame carries the stream bytes of its own 1600 samples, so pieces end inside groups; the last
+        // frame takes whatever the final group holds beyond that.
+        auto boundary = [&](std::uint64_t frame) {
+            return std::min<std::size_t>(stream_bytes, frame * 1600 * 2048 / group_samples);
+        };
+        std::size_t begin = boundary(i), end = i + 1 == frames ? stream_bytes : boundary(i + 1);
         if (end > begin) {
             frame.subchunks.push_back(
                 {"ASC1", Bytes(forged.audio_stream.begin() + begin, forged.audio_stream.begin() + end), 0});

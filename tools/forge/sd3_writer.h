@@ -63,8 +63,7 @@ struct ForgedMovie {
     Bytes audio_stream;                // the concatenated "ASC1" payloads
 };
 
-// The audio stream is cut into one piece per frame at offsets that fall inside groups, so groups are split
-// across frames.
+// Each frame carries the audio stream bytes of its 1600 samples, so groups are split across frames.
 ForgedMovie forge_movie(const ForgedMovieSpec& spec);
 
 }  // namespace tessavon::setup::forge
