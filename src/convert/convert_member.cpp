@@ -15,7 +15,9 @@ namespace tessavon::setup {
 namespace {
 
 // Checked access: a missing key or a value that is not a number fails with the JSON library's own error.
-std::int32_t number_parameter(const Json& asset, const char* key) { return asset.at(key).get<std::int32_t>(); }
+std::int32_t number_parameter(const Json& asset, const char* key) {
+    return asset.at(key).get<std::int32_t>();
+}
 
 // "height" is read before "width", so a record lacking both names "height".
 template <typename Converter>

@@ -31,13 +31,19 @@ std::string first_in_archive(const ArchiveMembers& members, std::string_view ext
     return {};
 }
 
-bool is_music_kind(std::string_view kind) { return kind == "music-sequence-v2" || kind == "music-pcm-v1"; }
+bool is_music_kind(std::string_view kind) {
+    return kind == "music-sequence-v2" || kind == "music-pcm-v1";
+}
 
 }  // namespace
 
-std::string asset_kind(const Json& asset) { return asset.value("conversion", std::string("raw")); }
+std::string asset_kind(const Json& asset) {
+    return asset.value("conversion", std::string("raw"));
+}
 
-bool is_movie_kind(std::string_view kind) { return kind.starts_with("movie-"); }
+bool is_movie_kind(std::string_view kind) {
+    return kind.starts_with("movie-");
+}
 
 std::string_view file_name_of(std::string_view path) {
     std::size_t slash = path.rfind('/');
@@ -52,7 +58,9 @@ std::string_view extension_of(std::string_view name) {
     return file.substr(dot);
 }
 
-std::string stem_of(std::string_view path) { return without_extension(file_name_of(path)); }
+std::string stem_of(std::string_view path) {
+    return without_extension(file_name_of(path));
+}
 
 SoundMembers select_sound_members(std::string_view kind, const std::vector<std::string>& names,
                                   const ArchiveMembers& members) {
@@ -84,7 +92,9 @@ std::string sound_output_name(std::string_view kind, std::string_view path) {
     return name;
 }
 
-int music_variant(std::string_view kind) { return kind == "music-pcm-v1" ? 1 : 2; }
+int music_variant(std::string_view kind) {
+    return kind == "music-pcm-v1" ? 1 : 2;
+}
 
 Bytes expand_palette(ByteView indices, ByteView palette) {
     require(palette.size() == palette_bytes, "Invalid map palette");

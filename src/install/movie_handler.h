@@ -17,8 +17,8 @@ namespace tessavon::setup {
 struct MovieContext {
     const InstallOptions& options;
     const Report& report;
-    InstalledFiles& files;   // data folder, previous assets, the transaction, recording and counting
-    std::uint64_t& reused;   // the result's "reused_assets"
+    InstalledFiles& files;  // data folder, previous assets, the transaction, recording and counting
+    std::uint64_t& reused;  // the result's "reused_assets"
 };
 
 class MovieHandler {

@@ -93,9 +93,9 @@ Json install(const InstallOptions& options, const Report& report, const InstallS
     Json result = run_under_transaction(context);
     result["timings"] = timings;
     result["seconds"] = PhaseTimer::seconds_between(start, PhaseTimer::Clock::now());
-    report.notify(options.platform == Platform::steamdeck ? u"Portable Steam Deck folder is ready"
-                                                          : u"Tessavon is installed",
-                  100);
+    report.notify(
+        options.platform == Platform::steamdeck ? u"Portable Steam Deck folder is ready" : u"Tessavon is installed",
+        100);
     return result;
 }
 

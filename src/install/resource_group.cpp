@@ -15,10 +15,14 @@ namespace tessavon::setup {
 
 namespace {
 
-Bytes text_bytes(const std::string& text) { return to_bytes(as_bytes(text)); }
+Bytes text_bytes(const std::string& text) {
+    return to_bytes(as_bytes(text));
+}
 
 // A missing output name fails with the standard library's out-of-range error.
-Bytes named_output(const NamedOutputs& outputs, const std::string& name) { return outputs.at(name); }
+Bytes named_output(const NamedOutputs& outputs, const std::string& name) {
+    return outputs.at(name);
+}
 
 }  // namespace
 
@@ -43,8 +47,8 @@ Bytes ResourceGroup::output(const Json& asset) {
     if (archive_ == recipe_archive) return text_bytes(recipe_made_content(recipe_, asset));
     if (archive_ == executable_archive) return convert_speech_normalization(disc_.executable());
     const std::string kind = asset_kind(asset);
-    require(!is_movie_kind(kind), "Movie assets are not converted with the other resources: " +
-                                      asset.at("path").get<std::string>());
+    require(!is_movie_kind(kind),
+            "Movie assets are not converted with the other resources: " + asset.at("path").get<std::string>());
     return disc_archive_output(asset, kind);
 }
 
@@ -71,7 +75,8 @@ Bytes ResourceGroup::voice_output(const Json& asset, const std::string& first) {
     const NamedOutputs& outputs = cached("voice:" + first, [&] {
         const Bytes& bank = member(first);
         Bytes stream;
-        if (asset.contains("stream_source")) stream = disc_.read_archive_file(asset.at("stream_source").get<std::string>());
+        if (asset.contains("stream_source"))
+            stream = disc_.read_archive_file(asset.at("stream_source").get<std::string>());
         return convert_voice_bank(bank, stream);
     });
     return named_output(outputs, std::string(file_name_of(asset.at("path").get<std::string>())));

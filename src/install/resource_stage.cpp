@@ -67,7 +67,8 @@ void install_group(InstallContext& context, MovieHandler& movies, const std::str
     for (const Json& asset : pending) {
         context.report.check_cancel();
         if (disc_archive && is_movie_kind(asset_kind(asset))) {
-            if (handled_stems.insert(stem_of(asset.at("path").get<std::string>())).second) movies.handle_asset(asset, group, pending);
+            if (handled_stems.insert(stem_of(asset.at("path").get<std::string>())).second)
+                movies.handle_asset(asset, group, pending);
             continue;
         }
         const Bytes output = group.output(asset);

@@ -36,12 +36,11 @@ TEST(ConvertMember, RawCopiesTheMemberUnchanged) {
 
 TEST(ConvertMember, KindsNotExactlyInTheTableFailWithTheKindUnchanged) {
     // The multi-output, palette, recipe-made and movie kinds are routed before the dispatcher and unknown to it.
-    for (const std::string kind : {"Raw", "raw ", "", "RAW", "map-bitmap-v1", "font-bitmap-v1", "voice-wav-v1",
-                                   "sound-bank-pcm-v1", "resource-catalog-v1", "speech-normalization-v1",
-                                   "movie-mp4-v1", "stream-wav-v2"}) {
+    for (const std::string kind :
+         {"Raw", "raw ", "", "RAW", "map-bitmap-v1", "font-bitmap-v1", "voice-wav-v1", "sound-bank-pcm-v1",
+          "resource-catalog-v1", "speech-normalization-v1", "movie-mp4-v1", "stream-wav-v2"}) {
         Json asset = {{"width", 2}, {"height", 2}, {"channels", 1}, {"rate", 48000}};
-        EXPECT_EQ(failure_of([&] { convert_member(kind, Bytes(64), asset); }),
-                  "Unsupported native conversion: " + kind)
+        EXPECT_EQ(failure_of([&] { convert_member(kind, Bytes(64), asset); }), "Unsupported native conversion: " + kind)
             << kind;
     }
 }
@@ -93,18 +92,24 @@ TEST(ConvertMember, EachKindReachesItsConverterWithTheRecordsParameters) {
 TEST(ConvertMember, MissingParametersNameTheFirstOfEachPair) {
     const Bytes texture = forge::patterned_rgb16_texture(2, 2, 1);
     for (const std::string kind : {"effect-bitmap-v1", "rgba-bitmap-v1", "effect-index-bitmap-v1"}) {
-        EXPECT_NE(failure_of([&] { convert_member(kind, texture, {{"path", "x"}}); }).find("key 'height' not found"),
+        EXPECT_NE(failure_of([&] {
+                      convert_member(kind, texture, {{"path", "x"}});
+                  }).find("key 'height' not found"),
                   std::string::npos)
             << kind;
-        EXPECT_NE(failure_of([&] { convert_member(kind, texture, {{"height", 2}}); }).find("key 'width' not found"),
+        EXPECT_NE(failure_of([&] {
+                      convert_member(kind, texture, {{"height", 2}});
+                  }).find("key 'width' not found"),
                   std::string::npos)
             << kind;
     }
-    EXPECT_NE(failure_of([&] { convert_member("stream-wav-v1", Bytes(2048), {{"path", "x"}}); })
-                  .find("key 'rate' not found"),
+    EXPECT_NE(failure_of([&] {
+                  convert_member("stream-wav-v1", Bytes(2048), {{"path", "x"}});
+              }).find("key 'rate' not found"),
               std::string::npos);
-    EXPECT_NE(failure_of([&] { convert_member("stream-wav-v1", Bytes(2048), {{"rate", 48000}}); })
-                  .find("key 'channels' not found"),
+    EXPECT_NE(failure_of([&] {
+                  convert_member("stream-wav-v1", Bytes(2048), {{"rate", 48000}});
+              }).find("key 'channels' not found"),
               std::string::npos);
 }
 

@@ -135,7 +135,8 @@ protected:
         forge::EffectProgram program;
         program.tones = {forge::EffectTone{}, forge::EffectTone{.sample = 1}};
         bank.programs = {program};
-        bank.samples = {forge::encode_adpcm(forge::synthetic_pcm(280, 1)), forge::encode_adpcm(forge::synthetic_pcm(84, 2))};
+        bank.samples = {forge::encode_adpcm(forge::synthetic_pcm(280, 1)),
+                        forge::encode_adpcm(forge::synthetic_pcm(84, 2))};
         sound = forge::write_sound_bank(bank);
         font = forge::make_game_font(forge::patterned_game_font(40, 3));
         indices = forge::patterned_indices(4, 2, 5);
@@ -167,9 +168,10 @@ TEST_F(ResourceGroupTest, ArchiveMembersAndStandaloneFilesAreRead) {
     EXPECT_EQ(group.output({{"path", "n.txt"}, {"archive", "/archive/data.a"}, {"member", "note.txt"}}),
               (Bytes{'h', 'i'}));
     // a raw asset uses its first member only; an entry label after ": " is not part of the name
-    EXPECT_EQ(group.output({{"path", "n.txt"}, {"archive", "/archive/data.a"}, {"member", "note.txt + se.hd"},
-                            {"conversion", "raw"}}),
-              (Bytes{'h', 'i'}));
+    EXPECT_EQ(
+        group.output(
+            {{"path", "n.txt"}, {"archive", "/archive/data.a"}, {"member", "note.txt + se.hd"}, {"conversion", "raw"}}),
+        (Bytes{'h', 'i'}));
     EXPECT_EQ(group.output({{"path", "n.txt"}, {"archive", "/archive/data.a"}, {"member", "note.txt: 12"}}),
               (Bytes{'h', 'i'}));
 
@@ -187,8 +189,12 @@ TEST_F(ResourceGroupTest, MissingMembersNameTheArchiveAndTheMember) {
               }),
               "Missing archive member: /archive/data.a:absent.bin");
     EXPECT_EQ(thrown_message<SetupError>([&] {
-                  group.output({{"path", "x.bmp"}, {"archive", "/archive/data.a"}, {"member", "map.idx + nope.pal"},
-                                {"conversion", "map-bitmap-v1"}, {"width", 4}, {"height", 2}});
+                  group.output({{"path", "x.bmp"},
+                                {"archive", "/archive/data.a"},
+                                {"member", "map.idx + nope.pal"},
+                                {"conversion", "map-bitmap-v1"},
+                                {"width", 4},
+                                {"height", 2}});
               }),
               "Missing archive member: /archive/data.a:nope.pal");
     EXPECT_EQ(thrown_message<SetupError>([&] { ResourceGroup(*disc, recipe, "/archive/none.a"); }),
@@ -199,37 +205,51 @@ TEST_F(ResourceGroupTest, MissingMembersNameTheArchiveAndTheMember) {
 TEST_F(ResourceGroupTest, RecipeMadeAndExecutableAssetsReadNoDiscFile) {
     ResourceGroup catalog(*disc, recipe, "OS.FAT");
     EXPECT_TRUE(catalog.members().empty());
-    EXPECT_EQ(catalog.output({{"path", "resources.tsv"}, {"archive", "OS.FAT"}, {"member", "x"},
-                              {"conversion", "resource-catalog-v1"}}),
-              to_bytes(as_bytes("TESSAVON_RESOURCE_CATALOG\t1\n")));
-    const Bytes script = catalog.output({{"path", "script.json"}, {"archive", "OS.FAT"}, {"member", "x"},
-                                         {"conversion", "script-catalog-v1"}});
+    EXPECT_EQ(
+        catalog.output(
+            {{"path", "resources.tsv"}, {"archive", "OS.FAT"}, {"member", "x"}, {"conversion", "resource-catalog-v1"}}),
+        to_bytes(as_bytes("TESSAVON_RESOURCE_CATALOG\t1\n")));
+    const Bytes script = catalog.output(
+        {{"path", "script.json"}, {"archive", "OS.FAT"}, {"member", "x"}, {"conversion", "script-catalog-v1"}});
     EXPECT_EQ(as_text(script), to_json_text(recipe.at("catalog")));
 
     ResourceGroup executable(*disc, recipe, "SLUS_990.77");
-    EXPECT_EQ(executable.output({{"path", "speech.bin"}, {"archive", "SLUS_990.77"}, {"member", "tables"},
-                                 {"conversion", "anything"}}),
-              convert_speech_normalization(forged.executable));
+    EXPECT_EQ(
+        executable.output(
+            {{"path", "speech.bin"}, {"archive", "SLUS_990.77"}, {"member", "tables"}, {"conversion", "anything"}}),
+        convert_speech_normalization(forged.executable));
 }
 
 TEST_F(ResourceGroupTest, PaletteKindsExpandThenConvertAsRgba) {
     ResourceGroup group(*disc, recipe, "/archive/data.a");
     const Bytes expected = convert_rgba_texture(expand_palette(indices, palette), 4, 2);
     for (const char* kind : {"map-bitmap-v1", "pause-bitmap-v1"}) {
-        EXPECT_EQ(group.output({{"path", "m.bmp"}, {"archive", "/archive/data.a"}, {"member", "map.idx + map.pal"},
-                                {"conversion", kind}, {"width", 4}, {"height", 2}}),
+        EXPECT_EQ(group.output({{"path", "m.bmp"},
+                                {"archive", "/archive/data.a"},
+                                {"member", "map.idx + map.pal"},
+                                {"conversion", kind},
+                                {"width", 4},
+                                {"height", 2}}),
                   expected);
         for (const char* member : {"map.idx", "map.idx + map.pal + note.txt"}) {
             EXPECT_EQ(thrown_message<SetupError>([&] {
-                          group.output({{"path", "m.bmp"}, {"archive", "/archive/data.a"}, {"member", member},
-                                        {"conversion", kind}, {"width", 4}, {"height", 2}});
+                          group.output({{"path", "m.bmp"},
+                                        {"archive", "/archive/data.a"},
+                                        {"member", member},
+                                        {"conversion", kind},
+                                        {"width", 4},
+                                        {"height", 2}});
                       }),
                       "Indexed map has no palette");
         }
     }
     EXPECT_EQ(thrown_message<SetupError>([&] {
-                  group.output({{"path", "m.bmp"}, {"archive", "/archive/data.a"}, {"member", "map.idx + note.txt"},
-                                {"conversion", "map-bitmap-v1"}, {"width", 4}, {"height", 2}});
+                  group.output({{"path", "m.bmp"},
+                                {"archive", "/archive/data.a"},
+                                {"member", "map.idx + note.txt"},
+                                {"conversion", "map-bitmap-v1"},
+                                {"width", 4},
+                                {"height", 2}});
               }),
               "Invalid map palette");
 }
@@ -238,7 +258,9 @@ TEST_F(ResourceGroupTest, BankConvertersGiveEveryAssetItsNamedOutput) {
     ResourceGroup group(*disc, recipe, "/archive/data.a");
     const NamedOutputs fonts = convert_font(font);
     for (const auto& [name, bytes] : fonts) {
-        EXPECT_EQ(group.output({{"path", "font/main/" + name}, {"archive", "/archive/data.a"}, {"member", "font.fnt"},
+        EXPECT_EQ(group.output({{"path", "font/main/" + name},
+                                {"archive", "/archive/data.a"},
+                                {"member", "font.fnt"},
                                 {"conversion", "font-bitmap-v1"}}),
                   bytes)
             << name;
@@ -246,21 +268,27 @@ TEST_F(ResourceGroupTest, BankConvertersGiveEveryAssetItsNamedOutput) {
     const NamedOutputs samples = convert_sound_bank(sound.header, sound.body);
     ASSERT_GE(samples.size(), 2u);
     for (const auto& [name, bytes] : samples) {
-        EXPECT_EQ(group.output({{"path", "sound/se/" + name}, {"archive", "/archive/data.a"}, {"member", "se.hd"},
+        EXPECT_EQ(group.output({{"path", "sound/se/" + name},
+                                {"archive", "/archive/data.a"},
+                                {"member", "se.hd"},
                                 {"conversion", "sound-bank-pcm-v1"}}),
                   bytes)
             << name;
     }
     // an output the converter did not make is the standard library's missing-key error
-    EXPECT_THROW(group.output({{"path", "font/main/other.bmp"}, {"archive", "/archive/data.a"}, {"member", "font.fnt"},
+    EXPECT_THROW(group.output({{"path", "font/main/other.bmp"},
+                               {"archive", "/archive/data.a"},
+                               {"member", "font.fnt"},
                                {"conversion", "font-bitmap-v1"}}),
                  std::out_of_range);
 }
 
 TEST_F(ResourceGroupTest, MovieKindsAreLeftToTheMovieHandling) {
     ResourceGroup group(*disc, recipe, "/archive/movie/op.pss");
-    EXPECT_THROW(group.output({{"path", "media/movies/op.mp4"}, {"archive", "/archive/movie/op.pss"},
-                               {"member", "op.pss"}, {"conversion", "movie-mp4-v1"}}),
+    EXPECT_THROW(group.output({{"path", "media/movies/op.mp4"},
+                               {"archive", "/archive/movie/op.pss"},
+                               {"member", "op.pss"},
+                               {"conversion", "movie-mp4-v1"}}),
                  SetupError);
 }
 

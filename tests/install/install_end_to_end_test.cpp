@@ -115,9 +115,8 @@ TEST_F(InstallEndToEndTest, FreshInstallationWritesEverythingAndVerifies) {
     EXPECT_EQ(read_json_file(destination / "data/manifest.json").at("assets").size(), recipe.at("assets").size());
 
     const fs::path verify_report = scratch / "verify.json";
-    const SetupRun verify = run_setup({"--verify-installation", (destination / "data").string(), "--report",
-                                  verify_report.string()},
-                                 scratch.path());
+    const SetupRun verify = run_setup(
+        {"--verify-installation", (destination / "data").string(), "--report", verify_report.string()}, scratch.path());
     ASSERT_EQ(verify.exit_code, 0u) << verify.output;
     EXPECT_EQ(read_json_file(verify_report).at("assets"), recipe.at("assets").size());
 }

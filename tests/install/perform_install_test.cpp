@@ -45,7 +45,8 @@ std::map<std::string, Bytes> game_files() {
     forge::EffectProgram program;
     program.tones = {forge::EffectTone{}, forge::EffectTone{.sample = 1}};
     bank.programs = {program};
-    bank.samples = {forge::encode_adpcm(forge::synthetic_pcm(280, 1)), forge::encode_adpcm(forge::synthetic_pcm(84, 2))};
+    bank.samples = {forge::encode_adpcm(forge::synthetic_pcm(280, 1)),
+                    forge::encode_adpcm(forge::synthetic_pcm(84, 2))};
     const forge::SoundBankFiles sound = forge::write_sound_bank(bank);
     return {
         {"/archive/sound/se.a", forge::make_game_archive({{"se.hd", sound.header}, {"se.bd", sound.body}})},
@@ -54,7 +55,8 @@ std::map<std::string, Bytes> game_files() {
                                                       {"fx.tex", forge::patterned_rgb16_texture(3, 2, 7)},
                                                       {"note.txt", to_bytes(as_bytes("first note\n"))},
                                                       {"other.txt", to_bytes(as_bytes("second note\n"))}})},
-        {"/archive/font.a", forge::make_game_archive({{"font.fnt", forge::make_game_font(forge::patterned_game_font(30, 3))}})},
+        {"/archive/font.a",
+         forge::make_game_archive({{"font.fnt", forge::make_game_font(forge::patterned_game_font(30, 3))}})},
         {"/archive/misc/readme.bin", Bytes(5000, 0x42)},
     };
 }
@@ -187,8 +189,8 @@ TEST_F(PerformInstallTest, FreshInstallationWritesEveryFileAndBothManifests) {
 
     std::vector<std::string> keys;
     for (const auto& [key, value] : result.items()) keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"assets", "bytes", "warnings", "destination", "platform",
-                                              "reused_assets", "converted_movies", "timings", "seconds"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"assets", "bytes", "warnings", "destination", "platform", "reused_assets",
+                                              "converted_movies", "timings", "seconds"}));
     std::vector<std::string> timings;
     for (const auto& [key, value] : result.at("timings").items()) {
         timings.push_back(key);
@@ -301,14 +303,15 @@ TEST_F(PerformInstallTest, ProgressArrivesInOrderWithTheGroupsInByteOrder) {
         texts.push_back(event.text);
         values.push_back(event.value);
     }
-    EXPECT_EQ(texts, (std::vector<std::u16string>{
-                         u"Validate the original Tessavon disc", u"Prepare the installation folder",
-                         u"Install game resources: /archive/font.a", u"Install game resources: /archive/misc/readme.bin",
-                         u"Install game resources: /archive/pics.a", u"Install game resources: /archive/sound/se.a",
-                         u"Install game resources: OS.FAT", u"Install game resources: SLUS_990.77",
-                         u"Verify the installed game data", u"Prepare the native Steam Deck runtime",
-                         u"Finish the verified installation", u"Finishing installation...",
-                         u"Portable Steam Deck folder is ready"}));
+    EXPECT_EQ(texts,
+              (std::vector<std::u16string>{
+                  u"Validate the original Tessavon disc", u"Prepare the installation folder",
+                  u"Install game resources: /archive/font.a", u"Install game resources: /archive/misc/readme.bin",
+                  u"Install game resources: /archive/pics.a", u"Install game resources: /archive/sound/se.a",
+                  u"Install game resources: OS.FAT", u"Install game resources: SLUS_990.77",
+                  u"Verify the installed game data", u"Prepare the native Steam Deck runtime",
+                  u"Finish the verified installation", u"Finishing installation...",
+                  u"Portable Steam Deck folder is ready"}));
     // 12 assets: font 2, readme 1, pics 3, sound 3, catalogs 2, speech 1 installed before each next group
     EXPECT_EQ(values, (std::vector<int>{1, 3, 5, 16, 22, 40, 57, 69, 85, 94, 97, 99, 100}));
 }
@@ -391,8 +394,9 @@ TEST_F(PerformInstallTest, RollbackThatCannotRemoveAFileRequiresRecovery) {
                   },
                   nullptr};
     const std::string message = thrown_message<RecoveryRequired>([&] { install(recipe, report); });
-    EXPECT_TRUE(message.starts_with("Setup could not finish restoring the previous installation. Recovery files have "
-                                    "been preserved beside their original files. "))
+    EXPECT_TRUE(
+        message.starts_with("Setup could not finish restoring the previous installation. Recovery files have "
+                            "been preserved beside their original files. "))
         << message;
     EXPECT_NE(message.find("note.txt"), std::string::npos) << message;
     EXPECT_FALSE(fs::exists(destination / ".tessavon-setup.lock"));
@@ -401,8 +405,8 @@ TEST_F(PerformInstallTest, RollbackThatCannotRemoveAFileRequiresRecovery) {
 TEST_F(PerformInstallTest, TooLittleFreeSpaceStopsBeforeAnythingChanges) {
     install(recipe);
     const auto before = snapshot_tree(destination);
-    for (std::optional<std::uint64_t> space : {std::optional<std::uint64_t>(required_free_bytes - 1),
-                                               std::optional<std::uint64_t>()}) {
+    for (std::optional<std::uint64_t> space :
+         {std::optional<std::uint64_t>(required_free_bytes - 1), std::optional<std::uint64_t>()}) {
         set_free_space_query([space](const fs::path&) { return space; });
         EXPECT_EQ(thrown_message<SetupError>([&] { install(recipe); }), "Setup requires at least 6 GiB of free space");
         EXPECT_EQ(snapshot_tree(destination), before);
@@ -429,8 +433,8 @@ TEST_F(PerformInstallTest, UnsupportedRecipeVersionFailsBeforeTheLock) {
     const fs::path recipe_file = scratch / "bad-recipe.json";
     write_file(recipe_file, to_json_text(newer));
     // The builder checks versions too, so pack this one member by member.
-    const Bytes package = write_package({{"recipe.json", recipe_file},
-                                         {"program/linux/tessavon", scratch / "runtime/program/linux/tessavon"}});
+    const Bytes package = write_package(
+        {{"recipe.json", recipe_file}, {"program/linux/tessavon", scratch / "runtime/program/linux/tessavon"}});
     EXPECT_EQ(thrown_message<SetupError>([&] { perform_install(options, Report{}, package, disc.elf_sha256); }),
               "Unsupported native installation plan");
     EXPECT_FALSE(fs::exists(destination));
@@ -440,7 +444,8 @@ TEST_F(PerformInstallTest, LinksInTheMovieCacheAreRefusedBeforeAnythingChanges) 
     fs::create_directories(scratch / "cache/media/movies");
     fs::create_symlink(scratch / "disc.iso", scratch / "cache/media/movies/op.mp4");
     options.cache_data = scratch / "cache";
-    EXPECT_EQ(thrown_message<SetupError>([&] { install(recipe); }), "Installation contains a symbolic link or junction");
+    EXPECT_EQ(thrown_message<SetupError>([&] { install(recipe); }),
+              "Installation contains a symbolic link or junction");
     EXPECT_TRUE(fs::is_empty(destination));
 }
 
@@ -467,8 +472,10 @@ TEST_F(PerformInstallTest, WindowsInstallationRecordsItsShortcutsOrWarnsWhenOneF
     put_file(home / "Desktop", "not a folder");
     const Json warned = install(recipe);
     ASSERT_EQ(warned.at("warnings").size(), 1u);
-    EXPECT_TRUE(warned.at("warnings").at(0).get<std::string>().starts_with(
-        "Installed successfully, but a shortcut could not be created: "))
+    EXPECT_TRUE(warned.at("warnings")
+                    .at(0)
+                    .get<std::string>()
+                    .starts_with("Installed successfully, but a shortcut could not be created: "))
         << warned.at("warnings");
     EXPECT_FALSE(read_json_file(destination / "installation.json").contains("shortcuts"));
     EXPECT_EQ(warned.at("reused_assets"), recipe.at("assets").size());

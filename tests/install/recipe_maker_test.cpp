@@ -27,18 +27,22 @@ class RecipeMakerTest : public ::testing::Test {
 protected:
     RecipeMakerTest() {
         disc = testing_support::forge_disc(
-            scratch / "disc.iso", {{"/archive/a.a", forge::make_game_archive({{"x.bin", Bytes{1, 2, 3}},
-                                                                             {"p.tex", forge::patterned_rgba_texture(2, 2, 1)}})},
-                                   {"/archive/movie/op.pss", Bytes(100, 7)}});
-        Json map = {{"path", "p.bmp"}, {"archive", "/archive/a.a"}, {"member", "p.tex"},
-                    {"conversion", "rgba-bitmap-v1"}, {"width", 2}, {"height", 2}};
+            scratch / "disc.iso",
+            {{"/archive/a.a",
+              forge::make_game_archive({{"x.bin", Bytes{1, 2, 3}}, {"p.tex", forge::patterned_rgba_texture(2, 2, 1)}})},
+             {"/archive/movie/op.pss", Bytes(100, 7)}});
+        Json map = {{"path", "p.bmp"},   {"archive", "/archive/a.a"},
+                    {"member", "p.tex"}, {"conversion", "rgba-bitmap-v1"},
+                    {"width", 2},        {"height", 2}};
         plan = {{"format", 1},
                 {"layout_version", 2},
                 {"game", "SLUS_990.77"},
                 {"source", {{"iso_bytes", 0}, {"elf_sha256", disc.elf_sha256}}},
                 {"assets",
                  {{{"path", "x.bin"}, {"archive", "/archive/a.a"}, {"member", "x.bin"}, {"extra", true}},
-                  {{"path", "media/movies/op.mp4"}, {"archive", "/archive/movie/op.pss"}, {"member", "op.pss"},
+                  {{"path", "media/movies/op.mp4"},
+                   {"archive", "/archive/movie/op.pss"},
+                   {"member", "op.pss"},
                    {"conversion", "movie-mp4-v1"}},
                   map,
                   {{"path", "resources.tsv"}, {"archive", "OS.FAT"}, {"conversion", "resource-catalog-v1"}}}},

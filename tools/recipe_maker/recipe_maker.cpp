@@ -22,7 +22,9 @@ struct Measured {
     std::string sha256;
 };
 
-Measured measure(ByteView content) { return {content.size(), sha256_hex(content)}; }
+Measured measure(ByteView content) {
+    return {content.size(), sha256_hex(content)};
+}
 
 // A copy of the asset with "bytes" and "sha256" right after "member" (after "archive" for a recipe-made asset
 // without one); any earlier values are replaced.
@@ -72,8 +74,8 @@ Json make_recipe(const Json& plan, Disc& disc) {
         ResourceGroup group(disc, plan, archive);
         for (std::size_t i : indexes) {
             const Json& asset = assets.at(i);
-            const bool movie = archive != recipe_archive && archive != executable_archive &&
-                               is_movie_kind(asset_kind(asset));
+            const bool movie =
+                archive != recipe_archive && archive != executable_archive && is_movie_kind(asset_kind(asset));
             made.at(i) = movie ? measured_movie(asset, group) : with_measure(asset, measure(group.output(asset)));
         }
     }
