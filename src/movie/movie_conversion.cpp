@@ -13,6 +13,10 @@
 #include "movie/movie_output.h"
 #include "movie/picture_pipeline.h"
 
+extern "C" {
+#include <libavutil/avutil.h>
+}
+
 namespace tessavon::setup {
 namespace {
 
@@ -49,8 +53,9 @@ std::string encode_movie(const std::vector<MovieFrame>& frames, const MovieHeade
 
 }  // namespace
 
+// The media library this program runs with and the encoder it converted with.
 std::string movie_converter_text() {
-    return "native-ffmpeg-minimal-8.1.3-x264";
+    return std::string("native-ffmpeg-") + av_version_info() + "-x264";
 }
 
 std::string movie_video_text() {

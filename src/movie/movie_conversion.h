@@ -41,7 +41,7 @@ Json movie_metadata(const MovieSummary& summary, const std::string& source_label
                     std::uint64_t media_bytes, const std::string& media_sha256, const std::string& rgb24_sha256,
                     const std::string& pcm16_sha256);
 
-// The metadata's "converter" and "video" texts, naming the encoder in use.
+// The metadata's "converter" and "video" texts, naming the media library and the encoder in use.
 std::string movie_converter_text();
 std::string movie_video_text();
 
