@@ -303,7 +303,7 @@ void decode_checked_adpcm_runs(std::span<const AdpcmRun> runs) {
     int filled = 0;
     while (filled < lane_count && next_run(lanes[filled])) ++filled;
     if (filled == lane_count) {
-        Step step;
+        Step step{};  // rows past the 28th are read by whole-vector loads, so they start defined
         for (;;) {
             decode_in_step(lanes, step);
             int ended = -1;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 #include <vector>
 
 #include "convert/adpcm.h"
@@ -72,7 +73,8 @@ TEST(StreamAudio, StaysCloseToFfmpegsStreamDecoding) {
         ASSERT_EQ(theirs.size(), ours.size()) << channels;
         int worst = 0;
         for (std::size_t i = 0; i < ours.size(); ++i) worst = std::max(worst, std::abs(ours[i] - theirs[i]));
-        EXPECT_LE(worst, 116) << channels;
+        EXPECT_LE(worst, 116) << channels;  // the rounding bound of the ADPCM tests
+        std::cout << channels << " channels: largest difference from FFmpeg " << worst << "\n";
     }
 }
 
