@@ -63,6 +63,9 @@ struct PackedMember {
 };
 
 PackedMember pack_member(const PackageSource& source) {
+    // Checked before reading, so an oversized file is named instead of being read whole.
+    require(std::filesystem::file_size(source.file) <= max_member_bytes,
+            "Package file is larger than 1 GiB: " + source.path);
     Bytes bytes = read_file(source.file);
     require(bytes.size() <= max_member_bytes, "Package file is larger than 1 GiB: " + source.path);
     PackedMember member;
