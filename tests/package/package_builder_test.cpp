@@ -131,6 +131,15 @@ TEST(PackageBuilder, RefusesLinksInTheRuntimeFolder) {
               "Runtime folder holds a symbolic link: program/linux/tessavon-link");
 }
 
+TEST(PackageBuilder, RefusesAFileAbove1GiBWithoutReadingIt) {
+    BuilderInputs inputs;
+    const fs::path huge = inputs.runtime / "program/windows/huge.pak";
+    put_file(huge, "");
+    fs::resize_file(huge, 1073741825);  // sparse: nothing is written
+    EXPECT_EQ(build_failure(inputs.recipe, inputs.runtime),
+              "Package file is larger than 1 GiB: program/windows/huge.pak");
+}
+
 int run(const std::string& command) {
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
