@@ -241,6 +241,25 @@ TEST_F(MovieConversion, RefusesBadSoundBeforeWritingAnything) {
     }
 }
 
+TEST_F(MovieConversion, APictureThatFailsToDecodeEndsTheConversion) {
+    for (std::size_t broken : {0u, 2u}) {
+        forge::Sd3Movie sd3;
+        sd3.sample_rate = 0;
+        sd3.channels = 0;
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            Bytes picture = forge::encode_vsf2_picture(forge::make_scene_picture({64, 48, 1, 0, 0}, i), {}, {false, 4});
+            if (i == broken) picture.back() = 7;
+            sd3.frames.push_back({{{"VSF2", picture, 0}}});
+        }
+        Bytes file = forge::write_sd3(sd3);
+        std::string name = "broken" + std::to_string(broken);
+        EXPECT_EQ(setup_error_message([&] { convert_movie_source(file, "s", folder_.path() / "movies", name); }),
+                  "Nonzero picture padding")
+            << broken;
+        EXPECT_FALSE(std::filesystem::exists(out(name + ".json"))) << broken;
+    }
+}
+
 // The MP4 muxer leaves out a track without samples, so the scan finds no video track at all.
 TEST_F(MovieConversion, AMovieWithoutPicturesFailsAtTheApertureScan) {
     forge::ForgedMovieSpec spec = small_spec();
