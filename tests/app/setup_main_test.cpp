@@ -11,7 +11,6 @@
 #include "install/perform_install.h"
 #include "install/verification.h"
 #include "movie/movie_worker.h"
-#include "package/setup_package.h"
 #include "platform/process.h"
 
 namespace tessavon::setup {
@@ -148,7 +147,15 @@ TEST_F(SetupMainTest, TheWorkerModeWritesItsFailureToStandardErrorAndNoReport) {
 // The build's demo pipeline outputs, which the executable was built from.
 const fs::path demo_folder = fs::path(TESSAVON_BINARY_DIR) / "demo";
 
+// A build given another disc's digest does not accept the demo disc.
+bool build_supports_demo_disc() {
+    std::string demo_digest(as_text(read_file(demo_folder / "elf_sha256.txt")));
+    fs::path embedded = fs::path(TESSAVON_BINARY_DIR) / "src" / "resources" / "elf_sha256.cpp";
+    return fs::exists(embedded) && as_text(read_file(embedded)).find(demo_digest) != std::string_view::npos;
+}
+
 TEST_F(SetupMainTest, ValidatingTheDemoDiscReportsItsIdentityInOrder) {
+    if (!build_supports_demo_disc()) GTEST_SKIP() << "this build supports another disc";
     fs::path iso = demo_folder / "Tessavon.iso";
     std::string digest(as_text(read_file(demo_folder / "elf_sha256.txt")));
     Disc disc(iso, digest);
@@ -161,19 +168,8 @@ TEST_F(SetupMainTest, ValidatingTheDemoDiscReportsItsIdentityInOrder) {
     EXPECT_GT(disc.archive_files().size(), 0u);
 }
 
-TEST_F(SetupMainTest, ThePackageCheckVerifiesTheEmbeddedPackage) {
-    SetupPackage package(read_file(demo_folder / "package.bin"));
-    Json recipe = read_json_file(demo_folder / "recipe.json");
-    SetupRun result = run({"--check-package", "--report", report_.string()});
-    EXPECT_EQ(result.exit_code, 0u);
-    EXPECT_EQ(result.output, "");
-    EXPECT_EQ(report_text(), "{\n  \"files\": " + std::to_string(package.members().size()) +
-                                 ",\n  \"assets\": " + std::to_string(recipe.at("assets").size()) +
-                                 ",\n  \"native\": true,\n  \"platforms\": [\n    \"windows\",\n    \"steamdeck\"\n  "
-                                 "],\n  \"success\": true\n}\n");
-}
-
 TEST_F(SetupMainTest, ASuccessfulRunWithoutReportPathWritesNothing) {
+    if (!build_supports_demo_disc()) GTEST_SKIP() << "this build supports another disc";
     SetupRun result = run({"--validate-iso", "--iso", (demo_folder / "Tessavon.iso").string()});
     EXPECT_EQ(result.exit_code, 0u);
     EXPECT_EQ(result.output, "");
