@@ -22,11 +22,17 @@ const char16_t* program_status(Platform platform) {
                                            : u"Install the native Windows executable";
 }
 
-Json publish_data(InstallContext& context) {
+// The manifest document is dropped once written: verification reads its own copy back from the folder.
+void write_data_manifest(InstallContext& context) {
     InstalledFiles& files = context.files;
     const Json manifest = files.build_data_manifest(context.disc.identity(), recipe_deferred(context.recipe));
     files.move_obsolete_data_files();
     files.write_data_manifest(manifest);
+}
+
+Json publish_data(InstallContext& context) {
+    InstalledFiles& files = context.files;
+    write_data_manifest(context);
     context.report.status(u"Verify the installed game data", 85);
     Json result = verify_installation(files.data_folder(), context.report);
     context.timer.lap("verification_seconds");
