@@ -36,6 +36,8 @@ void decode_checked_adpcm_block(ByteView block, AdpcmState& state, std::uint8_t*
 
 // A run of checked blocks decoded with one history: the blocks of `first`, then those of
 // `second` (a remainder kept elsewhere, may be empty). Sample i goes to `out + i * stride`.
+// `state` is read at the start and written at the end; like every decoder output it holds
+// 16-bit values.
 struct AdpcmRun {
     ByteView first;
     ByteView second;
