@@ -102,12 +102,12 @@ PlannedLine plan_line(const VoiceEntry& entry, ByteView bank, ByteView stream) {
     }
     std::uint64_t blocks = blocks_to_decode(data);
     std::uint64_t pcm_size = blocks * adpcm_block_samples * 2;
-    Bytes chunk = entry.facial_offset != 0 ? facial_chunk(bank, entry.facial_offset) : Bytes{};
-
     PlannedLine line;
     Bytes& wav = line.wav;
-    if (pcm_size <= max_wav_pcm_size) wav.reserve(wav_header_size + pcm_size + chunk.size());
+    // The header's checks come before the facial track's, and before the PCM is allocated.
     append_wav_header(wav, pcm_size, 1, entry.rate);
+    Bytes chunk = entry.facial_offset != 0 ? facial_chunk(bank, entry.facial_offset) : Bytes{};
+    wav.reserve(wav_header_size + pcm_size + chunk.size());
     wav.resize(wav_header_size + pcm_size);
     if (!chunk.empty()) {
         wav.insert(wav.end(), chunk.begin(), chunk.end());
