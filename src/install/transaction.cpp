@@ -37,9 +37,23 @@ std::uint32_t permission_bits(fs::perms perms) {
     return static_cast<std::uint32_t>(perms & fs::perms::mask);
 }
 
+std::mutex durability_flush_mutex;
+DurabilityFlush durability_flush;
+
+DurabilityFlush current_flush() {
+    std::lock_guard lock(durability_flush_mutex);
+    if (durability_flush) return durability_flush;
+    return [](const fs::path& path, bool is_folder) {
+        if (is_folder)
+            platform::flush_folder(path);
+        else
+            platform::flush_file(path);
+    };
+}
+
 // Flushes on several threads: each flush waits for the device, and the file system batches waits that overlap.
 // The failure of the lowest index is the one reported.
-void flush_in_parallel(const std::vector<fs::path>& paths, void (*flush)(const fs::path&)) {
+void flush_in_parallel(const std::vector<fs::path>& paths, bool are_folders, const DurabilityFlush& flush) {
     static constexpr std::size_t max_threads = 8;
     std::atomic<std::size_t> next{0};
     std::mutex failure_mutex;
@@ -48,7 +62,7 @@ void flush_in_parallel(const std::vector<fs::path>& paths, void (*flush)(const f
     auto work = [&] {
         for (std::size_t index = next++; index < paths.size(); index = next++) {
             try {
-                flush(paths[index]);
+                flush(paths[index], are_folders);
             } catch (...) {
                 std::lock_guard lock(failure_mutex);
                 if (index < failed_at) {
@@ -69,6 +83,11 @@ void flush_in_parallel(const std::vector<fs::path>& paths, void (*flush)(const f
 }
 
 }  // namespace
+
+void set_durability_flush(DurabilityFlush flush) {
+    std::lock_guard lock(durability_flush_mutex);
+    durability_flush = std::move(flush);
+}
 
 RecoveryRequired::RecoveryRequired(const std::string& rollback_text)
     : std::runtime_error(recovery_sentence + rollback_text) {}
@@ -154,13 +173,14 @@ void InstallTransaction::make_durable() const {
         folders.insert(folder);
         if (folder.has_parent_path()) folders.insert(folder.parent_path());
     }
-    flush_in_parallel(files, platform::flush_file);
+    DurabilityFlush flush = current_flush();
+    flush_in_parallel(files, false, flush);
     std::vector<fs::path> existing_folders;
     for (const fs::path& folder : folders) {
         std::error_code error;
         if (fs::is_directory(fs::symlink_status(folder, error))) existing_folders.push_back(folder);
     }
-    flush_in_parallel(existing_folders, platform::flush_folder);
+    flush_in_parallel(existing_folders, true, flush);
 }
 
 std::string InstallTransaction::commit() {

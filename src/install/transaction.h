@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -27,6 +28,11 @@ struct TransactionEntry {
     bool armed = false;
     bool backed_up = false;
 };
+
+// The flush behind commit's durability step, for one file or one folder; tests set their own to watch the order of
+// flushes and deletions, or to fail as a failing disk would. An empty call restores the system's flushing.
+using DurabilityFlush = std::function<void(const std::filesystem::path& path, bool is_folder)>;
+void set_durability_flush(DurabilityFlush flush);
 
 class InstallTransaction {
 public:

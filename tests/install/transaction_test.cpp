@@ -6,11 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <mutex>
 #include <regex>
+#include <set>
 
 #include "core/error.h"
 #include "install/install_lock.h"
 #include "install/scratch_folder.h"
+#include "platform/durability.h"
 
 namespace fs = std::filesystem;
 using namespace tessavon::setup;
@@ -280,4 +283,79 @@ TEST(InstallTransaction, ProcessKilledMidwayLeavesTheLockAndBackupsAndNothingEls
               "Another setup is using this folder, or an interrupted setup left .tessavon-setup.lock. Close the other "
               "setup before removing a stale lock.");
     EXPECT_TRUE(fs::exists(root / ".tessavon-setup.lock"));
+}
+
+namespace {
+
+// Watches commit's flushes; restores the system's flushing when the test ends.
+struct FlushRecorder {
+    std::mutex mutex;
+    std::set<fs::path> files;
+    std::set<fs::path> folders;
+    std::vector<fs::path> backups;  // must all still exist while anything is flushed
+    bool backup_missing_during_flush = false;
+    fs::path failing;
+
+    FlushRecorder() {
+        set_durability_flush([this](const fs::path& path, bool is_folder) {
+            std::lock_guard lock(mutex);
+            for (const fs::path& backup : backups) backup_missing_during_flush |= !fs::exists(backup);
+            (is_folder ? folders : files).insert(path);
+            if (path == failing) throw SetupError("Cannot flush " + path.string() + ": Input/output error");
+        });
+    }
+    ~FlushRecorder() { set_durability_flush({}); }
+};
+
+}  // namespace
+
+TEST(InstallTransaction, CommitFlushesEveryWrittenFileAndChangedFolderBeforeDeletingAnyBackup) {
+    Installation installation;
+    const fs::path& root = installation.folder.path();
+    FlushRecorder recorder;
+    InstallTransaction transaction;
+    transaction.install_text(root / "tessavon.exe", "new program");
+    transaction.install_text(root / "data/a.wav", "new a");
+    transaction.install_text(root / "data/new/deeper/c.wav", "new c");
+    transaction.prepare_replace(root / "data/obsolete.tsv");
+    recorder.backups = {root / ("tessavon.exe.tessavon-backup-" + transaction.id()),
+                        root / ("data/a.wav.tessavon-backup-" + transaction.id()),
+                        root / ("data/obsolete.tsv.tessavon-backup-" + transaction.id())};
+
+    EXPECT_EQ(transaction.commit(), "");
+    EXPECT_FALSE(recorder.backup_missing_during_flush);
+    EXPECT_EQ(recorder.files,
+              (std::set<fs::path>{root / "tessavon.exe", root / "data/a.wav", root / "data/new/deeper/c.wav"}));
+    EXPECT_EQ(recorder.folders, (std::set<fs::path>{root, root / "data", root / "data/new", root / "data/new/deeper"}));
+    for (const fs::path& backup : recorder.backups) EXPECT_FALSE(fs::exists(backup)) << backup;
+}
+
+TEST(InstallTransaction, CommitWhoseFlushFailsKeepsEveryBackupSoTheFolderCanStillBeRolledBack) {
+    Installation installation;
+    const fs::path& root = installation.folder.path();
+    TreeSnapshot before = snapshot_tree(root);
+    FlushRecorder recorder;
+    recorder.failing = root / "data/a.wav";
+    InstallTransaction transaction;
+    transaction.install_text(root / "tessavon.exe", "new program");
+    transaction.install_text(root / "data/a.wav", "new a");
+    transaction.install_text(root / "data/new/c.wav", "new c");
+
+    EXPECT_EQ(thrown_message<SetupError>([&] { transaction.commit(); }),
+              "Cannot flush " + (root / "data/a.wav").string() + ": Input/output error");
+    EXPECT_EQ(file_text(root / ("tessavon.exe.tessavon-backup-" + transaction.id())), "old program");
+    EXPECT_EQ(file_text(root / ("data/a.wav.tessavon-backup-" + transaction.id())), "old a");
+    EXPECT_EQ(transaction.rollback(), "");
+    EXPECT_EQ(snapshot_tree(root), before);
+}
+
+TEST(InstallTransaction, SystemFlushingSucceedsOnRealFilesAndFoldersAndNamesWhatItCannotFlush) {
+    ScratchFolder folder;
+    put_file(folder / "file.bin", "bytes");
+    EXPECT_NO_THROW(platform::flush_file(folder / "file.bin"));
+    EXPECT_NO_THROW(platform::flush_folder(folder.path()));
+    EXPECT_NO_THROW(platform::flush_file_system(folder.path()));
+    EXPECT_EQ(thrown_message<SetupError>([&] { platform::flush_file(folder / "missing"); }),
+              "Cannot flush " + (folder / "missing").string() + ": No such file or directory");
+    EXPECT_THROW(platform::flush_folder(folder / "file.bin"), SetupError);
 }
