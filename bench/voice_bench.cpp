@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/adpcm.h"
 #include "convert/voice_bank.h"
 #include "forge/adpcm_encoder.h"
 #include "forge/pcm_signal.h"
@@ -67,6 +68,25 @@ void BM_VoiceBankConversion(benchmark::State& state) {
     state.counters["lines"] = line_count;
 }
 
+// Our decoder alone under FFmpeg's conditions: the same lines into buffers that are reused.
+void BM_AdpcmDecoderOnly(benchmark::State& state) {
+    const VoiceFixture& f = fixture();
+    std::vector<Bytes> pcm;
+    for (const Bytes& line : f.lines) pcm.emplace_back(line.size() / 16 * 56);
+    std::vector<AdpcmState> states(f.lines.size());
+    std::vector<AdpcmRun> runs;
+    for (std::size_t i = 0; i < f.lines.size(); ++i) {
+        runs.push_back(AdpcmRun{f.lines[i], ByteView(), &states[i], pcm[i].data(), 2});
+    }
+    for (auto _ : state) {
+        for (AdpcmState& fresh : states) fresh = {};
+        decode_checked_adpcm_runs(runs);
+        benchmark::DoNotOptimize(pcm.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.adpcm_bytes));
+    state.counters["lines"] = line_count;
+}
+
 void BM_FfmpegAdpcmPsx(benchmark::State& state) {
     const VoiceFixture& f = fixture();
     forge::PsxReferenceDecoder decoder(1, 16);
@@ -83,6 +103,7 @@ void BM_FfmpegAdpcmPsx(benchmark::State& state) {
 }
 
 BENCHMARK(BM_VoiceBankConversion)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_AdpcmDecoderOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FfmpegAdpcmPsx)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Keeps each benchmark's time per iteration for the ratio printed at the end.
@@ -108,13 +129,16 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto ours = reporter.seconds_.find("BM_VoiceBankConversion/min_time:2.000");
+    auto decoder = reporter.seconds_.find("BM_AdpcmDecoderOnly/min_time:2.000");
     auto theirs = reporter.seconds_.find("BM_FfmpegAdpcmPsx/min_time:2.000");
-    if (ours != reporter.seconds_.end() && theirs != reporter.seconds_.end()) {
+    if (ours != reporter.seconds_.end() && decoder != reporter.seconds_.end() && theirs != reporter.seconds_.end()) {
         double megabytes = fixture().adpcm_bytes / 1e6;
         std::printf("voice bank: %u lines, %.1f MB of ADPCM\n", line_count, megabytes);
         std::printf("our converter: %.1f MB/s (whole WAV files with facial chunks)\n", megabytes / ours->second);
-        std::printf("FFmpeg adpcm_psx: %.1f MB/s (decoding only)\n", megabytes / theirs->second);
-        std::printf("throughput ratio (ours / FFmpeg): %.2f\n", theirs->second / ours->second);
+        std::printf("our decoder: %.1f MB/s (decoding only, buffers reused)\n", megabytes / decoder->second);
+        std::printf("FFmpeg adpcm_psx: %.1f MB/s (decoding only, buffers reused)\n", megabytes / theirs->second);
+        std::printf("throughput ratio, converter / FFmpeg: %.2f\n", theirs->second / ours->second);
+        std::printf("throughput ratio, decoder / FFmpeg: %.2f\n", theirs->second / decoder->second);
     }
     benchmark::Shutdown();
     return 0;
