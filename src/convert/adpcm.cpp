@@ -24,8 +24,7 @@ constexpr std::uint8_t flag_loop_start = 4;
 
 // `scaled` is the nibble already placed in the top 4 bits of a 16-bit value, so that the
 // arithmetic shift by `shift` gives (n << 12) >> shift with the sign of n.
-inline std::int32_t next_sample(std::int32_t scaled, int shift, std::int32_t f0, std::int32_t f1,
-                                AdpcmState& state) {
+inline std::int32_t next_sample(std::int32_t scaled, int shift, std::int32_t f0, std::int32_t f1, AdpcmState& state) {
     std::int32_t predicted = (state.s1 * f0 + state.s2 * f1 + 32) >> 6;
     std::int32_t value = std::clamp(predicted + (scaled >> shift), -32768, 32767);
     state.s2 = state.s1;
@@ -50,8 +49,7 @@ void check_adpcm_block_header(ByteView block) {
     require((head & 15) <= 12 && (head >> 4) <= 4 && read_u8(block, 1) <= 7, "Invalid authored ADPCM block");
 }
 
-void decode_checked_adpcm_block(ByteView block, AdpcmState& state, std::uint8_t* out,
-                                std::uint64_t stride) {
+void decode_checked_adpcm_block(ByteView block, AdpcmState& state, std::uint8_t* out, std::uint64_t stride) {
     block = subview(block, 0, adpcm_block_size);
     std::uint8_t head = read_u8(block, 0);
     int shift = head & 15;
@@ -170,8 +168,8 @@ inline void prepare(const Lane* lanes, Step& step) {
         __m128i count = _mm_cvtsi32_si128(read_u8(block, 0) & 15);
         bytes = _mm_srli_si128(bytes, 2);
         for (int half = 0; half < 2; ++half) {
-            __m128i words = half ? _mm_unpackhi_epi8(bytes, _mm_setzero_si128())
-                                 : _mm_unpacklo_epi8(bytes, _mm_setzero_si128());
+            __m128i words =
+                half ? _mm_unpackhi_epi8(bytes, _mm_setzero_si128()) : _mm_unpacklo_epi8(bytes, _mm_setzero_si128());
             __m128i low = _mm_slli_epi16(words, 12);
             __m128i high = _mm_slli_epi16(_mm_and_si128(words, high_nibbles), 8);
             samples[2 * half][l] = _mm_sra_epi16(_mm_unpacklo_epi16(low, high), count);
@@ -259,7 +257,9 @@ inline void run_step(Step& step) {
     }
 }
 
-inline bool store_contiguous(Lane*, const Step&) { return false; }
+inline bool store_contiguous(Lane*, const Step&) {
+    return false;
+}
 #endif
 
 // One block of every lane, decoded in step, then written to each lane's output.

@@ -31,8 +31,7 @@ void decode_adpcm_block(ByteView view, std::uint64_t offset, AdpcmState& state, 
 
 // Decodes one already checked 16-byte block, writing sample i at `out + i * stride` (little-endian).
 // For callers that place samples straight into a buffer sized in advance.
-void decode_checked_adpcm_block(ByteView block, AdpcmState& state, std::uint8_t* out,
-                                std::uint64_t stride);
+void decode_checked_adpcm_block(ByteView block, AdpcmState& state, std::uint8_t* out, std::uint64_t stride);
 
 // A run of checked blocks decoded with one history: the blocks of `first`, then those of
 // `second` (a remainder kept elsewhere, may be empty). Sample i goes to `out + i * stride`.

@@ -24,8 +24,13 @@ std::uint32_t BankSamples::index_of(std::uint64_t body_offset) {
     DecodedSample sample = decode_sample(body_, body_offset, true);
     std::string name = sample_name(index);
     outputs_[name] = make_wav(sample.pcm, 1, 48000);
-    TsvRow(text_).field("sample").field(index).field(name).field(sample.loop_start).field(
-        static_cast<std::uint32_t>(sample.looped ? 1 : 0)).end();
+    TsvRow(text_)
+        .field("sample")
+        .field(index)
+        .field(name)
+        .field(sample.loop_start)
+        .field(static_cast<std::uint32_t>(sample.looped ? 1 : 0))
+        .end();
     return index;
 }
 

@@ -32,8 +32,14 @@ void write_channel_rows(std::string& text, ByteView sequence, int variant) {
     for (std::uint32_t c = 0; c < 16; ++c) {
         ByteView channel = subview(sequence, 16 + 16 * c, 16);
         require(variant != 2 || read_u8(channel, 9) == 0, "Music modulation requires native LFO");
-        TsvRow(text).field("channel").field(c).field(read_u8(channel, 2)).field(read_u8(channel, 3)).field(
-            read_u8(channel, 4)).field(read_u8(channel, 10)).end();
+        TsvRow(text)
+            .field("channel")
+            .field(c)
+            .field(read_u8(channel, 2))
+            .field(read_u8(channel, 3))
+            .field(read_u8(channel, 4))
+            .field(read_u8(channel, 10))
+            .end();
     }
 }
 
@@ -67,8 +73,14 @@ void write_program_rows(std::string& text, ByteView header, BankSamples& samples
         std::uint8_t head = read_u8(header, q);
         require(head != 0xFF && read_u8(header, q + 1) <= 127 && read_u8(header, q + 2) <= 127,
                 "Unsupported music program");
-        TsvRow(text).field("program").field(u).field(read_u8(header, q + 1)).field(read_u8(header, q + 2)).field(
-            read_u8(header, q + 4)).field(static_cast<std::uint32_t>(head >> 7)).end();
+        TsvRow(text)
+            .field("program")
+            .field(u)
+            .field(read_u8(header, q + 1))
+            .field(read_u8(header, q + 2))
+            .field(read_u8(header, q + 4))
+            .field(static_cast<std::uint32_t>(head >> 7))
+            .end();
         for (std::uint32_t w = 0; w <= (head & 0x7Fu); ++w) {
             ByteView tone = subview(header, q + 8 + 16 * w, 16);
             std::uint32_t index = samples.index_of(std::uint64_t{read_u16le(tone, 4)} * 8);

@@ -36,26 +36,37 @@ struct EffectEvent {
 
 const char* event_name(EventKind kind) {
     switch (kind) {
-        case EventKind::end: return "end";
-        case EventKind::note: return "note";
-        case EventKind::jump: return "jump";
-        case EventKind::vibrato_depth: return "vibrato_depth";
-        case EventKind::vibrato_rate: return "vibrato_rate";
-        case EventKind::volume_ramp: return "volume_ramp";
-        case EventKind::pitch_slide: return "pitch_slide";
+        case EventKind::end:
+            return "end";
+        case EventKind::note:
+            return "note";
+        case EventKind::jump:
+            return "jump";
+        case EventKind::vibrato_depth:
+            return "vibrato_depth";
+        case EventKind::vibrato_rate:
+            return "vibrato_rate";
+        case EventKind::volume_ramp:
+            return "volume_ramp";
+        case EventKind::pitch_slide:
+            return "pitch_slide";
     }
     return "";
 }
 
 std::size_t field_count(EventKind kind) {
     switch (kind) {
-        case EventKind::end: return 0;
-        case EventKind::jump: return 2;
+        case EventKind::end:
+            return 0;
+        case EventKind::jump:
+            return 2;
         case EventKind::note:
         case EventKind::vibrato_depth:
-        case EventKind::vibrato_rate: return 3;
+        case EventKind::vibrato_rate:
+            return 3;
         case EventKind::volume_ramp:
-        case EventKind::pitch_slide: return 4;
+        case EventKind::pitch_slide:
+            return 4;
     }
     return 0;
 }
@@ -95,8 +106,13 @@ void write_program_rows(std::string& text, ByteView header, BankSamples& samples
         std::uint8_t hi = read_u8(header, q + 7);
         require(lo <= hi && hi <= 127, "Invalid effect key range");
         ranges[u] = std::pair{lo, hi};
-        TsvRow(text).field("program").field(u).field(read_u8(header, q + 1)).field(read_u8(header, q + 2)).field(
-            read_u8(header, q + 4)).end();
+        TsvRow(text)
+            .field("program")
+            .field(u)
+            .field(read_u8(header, q + 1))
+            .field(read_u8(header, q + 2))
+            .field(read_u8(header, q + 4))
+            .end();
         for (std::uint32_t k = lo; k <= hi; ++k) {
             ByteView tone = subview(header, q + 8 + 16 * (k - lo), 16);
             std::uint32_t index = samples.index_of(std::uint64_t{read_u16le(tone, 4)} * 8);
@@ -159,7 +175,8 @@ EffectEvent parse_event(ByteView header, std::uint64_t b, const KeyRanges& range
             event.fields = {at(2), static_cast<std::int8_t>(read_u8(header, b + 3)), at(4), at(5)};
             length = 6;
             return event;
-        default: throw SetupError("Unsupported keyed sound event");
+        default:
+            throw SetupError("Unsupported keyed sound event");
     }
 }
 

@@ -75,9 +75,9 @@ Bytes facial_chunk(ByteView bank, std::uint32_t facial) {
         std::uint32_t b = read_u32le(table, pose + 4);
         std::uint32_t c = read_u32le(table, pose + 8);
         std::uint32_t weight = read_u32le(table, pose + 16);
-        require(a <= 7 && b <= 255 && c != 0 && read_u32le(table, pose + 12) == 0 &&
-                    (weight & 0x7F800000) != 0x7F800000,
-                "Invalid facial pose");
+        require(
+            a <= 7 && b <= 255 && c != 0 && read_u32le(table, pose + 12) == 0 && (weight & 0x7F800000) != 0x7F800000,
+            "Invalid facial pose");
         append_u32le(chunk, b * 8);
         append_u32le(chunk, b * 8 + a);
         append_u32le(chunk, c);
@@ -97,8 +97,7 @@ PlannedLine plan_line(const VoiceEntry& entry, ByteView bank, ByteView stream) {
     VoiceData data;
     data.bank_part = subview(bank, entry.data_offset, entry.in_bank);
     if (entry.in_bank < entry.length) {
-        data.stream_part =
-            subview(stream, std::uint64_t{entry.sector} * sector_size, entry.length - entry.in_bank);
+        data.stream_part = subview(stream, std::uint64_t{entry.sector} * sector_size, entry.length - entry.in_bank);
     }
     std::uint64_t blocks = blocks_to_decode(data);
     std::uint64_t pcm_size = blocks * adpcm_block_samples * 2;
@@ -157,8 +156,7 @@ NamedOutputs convert_voice_bank(ByteView bank, ByteView stream) {
         } else {
             entry.in_bank = entry.length;
         }
-        require(entry.data_offset >= data_start && entry.length != 0 && entry.length % 16 == 0,
-                "Invalid voice sample");
+        require(entry.data_offset >= data_start && entry.length != 0 && entry.length % 16 == 0, "Invalid voice sample");
 
         PlannedLine line = plan_line(entry, bank, stream);
         auto [where, inserted] = outputs.try_emplace(std::to_string(entry.id) + ".wav");

@@ -6,13 +6,14 @@
 namespace tessavon::setup {
 namespace {
 
-void append_text(Bytes& out, const char (&text)[5]) { out.insert(out.end(), text, text + 4); }
+void append_text(Bytes& out, const char (&text)[5]) {
+    out.insert(out.end(), text, text + 4);
+}
 
 }  // namespace
 
 void append_wav_header(Bytes& out, std::uint64_t pcm_size, std::uint32_t channels, std::uint32_t rate) {
-    require(channels >= 1 && channels <= 16 && rate <= 192000 && pcm_size <= max_wav_pcm_size,
-            "Invalid PCM extent");
+    require(channels >= 1 && channels <= 16 && rate <= 192000 && pcm_size <= max_wav_pcm_size, "Invalid PCM extent");
     auto size = static_cast<std::uint32_t>(pcm_size);
     append_text(out, "RIFF");
     append_u32le(out, size + 36);

@@ -110,8 +110,8 @@ TEST(AdpcmBlock, RejectsShiftFilterAndFlagsOutOfRange) {
         int shift, filter, flags;
         bool valid;
     };
-    const Case cases[] = {{12, 4, 7, true}, {13, 0, 0, false}, {15, 0, 0, false},
-                          {0, 5, 0, false}, {0, 15, 0, false}, {0, 0, 8, false}, {0, 0, 255, false}};
+    const Case cases[] = {{12, 4, 7, true},  {13, 0, 0, false}, {15, 0, 0, false}, {0, 5, 0, false},
+                          {0, 15, 0, false}, {0, 0, 8, false},  {0, 0, 255, false}};
     for (const Case& c : cases) {
         Bytes bytes = block(0, 0, 0, all(0));
         bytes[0] = static_cast<std::uint8_t>((c.filter << 4) | c.shift);
@@ -123,7 +123,6 @@ TEST(AdpcmBlock, RejectsShiftFilterAndFlagsOutOfRange) {
             << c.shift << " " << c.filter << " " << c.flags;
     }
 }
-
 
 TEST(Sample, EndFlagStopsAndLoopFlagsAreReported) {
     struct Case {
@@ -187,11 +186,13 @@ TEST(AdpcmRuns, DecodeAsEachRunAloneWithItsOwnHistory) {
                 }
             }
             std::uint64_t stride = round % 2 == 0 || random() % 2 ? 2 : 6;  // even rounds: all contiguous
-            states[r] = {static_cast<std::int32_t>(random() % 2000) - 1000, static_cast<std::int32_t>(random() % 2000) - 1000};
+            states[r] = {static_cast<std::int32_t>(random() % 2000) - 1000,
+                         static_cast<std::int32_t>(random() % 2000) - 1000};
             expected_states[r] = states[r];
             Bytes all_blocks = concat({firsts[r], seconds[r]});
             Bytes samples;
-            for (std::size_t at = 0; at < all_blocks.size(); at += 16) decode_adpcm_block(all_blocks, at, expected_states[r], samples);
+            for (std::size_t at = 0; at < all_blocks.size(); at += 16)
+                decode_adpcm_block(all_blocks, at, expected_states[r], samples);
             outputs[r].assign(samples.size() / 2 * stride, 0xCD);
             expected[r] = outputs[r];
             for (std::size_t i = 0; i < samples.size() / 2; ++i) {
@@ -290,8 +291,8 @@ TEST(AdpcmEncoder, DecodesCloseToItsSource) {
 
 TEST(Sample, MutatedSamplesFailOnlyWithSetupErrors) {
     Bytes adpcm = forge::encode_adpcm(forge::synthetic_pcm(600, 9));
-    testing::expect_only_setup_errors(
-        adpcm, [](ByteView source) { decode_sample(source, 0, true); }, 11, 400, {{0, adpcm.size()}});
+    testing::expect_only_setup_errors(adpcm, [](ByteView source) { decode_sample(source, 0, true); }, 11, 400,
+                                      {{0, adpcm.size()}});
 }
 
 }  // namespace

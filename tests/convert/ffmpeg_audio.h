@@ -37,9 +37,8 @@ inline WavReadBack read_wav_file_with_ffmpeg(const std::filesystem::path& path) 
     const AVCodecParameters* parameters = format->streams[0]->codecpar;
     const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
     if (!codec) return result;
-    std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> context(avcodec_alloc_context3(codec), [](AVCodecContext* c) {
-        avcodec_free_context(&c);
-    });
+    std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> context(
+        avcodec_alloc_context3(codec), [](AVCodecContext* c) { avcodec_free_context(&c); });
     avcodec_parameters_to_context(context.get(), parameters);
     if (avcodec_open2(context.get(), codec, nullptr) < 0) return result;
     result.opened = true;

@@ -61,11 +61,16 @@ forge::MusicSequenceSpec sequence_spec(std::vector<MusicEvent> events) {
 
 // At 480 ticks per beat and 120 beats per minute a tick is 50 frames; at 60 it is 100.
 std::vector<MusicEvent> example_events() {
-    return {forge::music_loop_start(0, 480),        forge::music_note_on(0, 60, 100, 1),
-            forge::music_note_on(0, 62, 90, 0),     forge::music_program_change(1, 2, 0),
-            forge::music_tempo(60, 480),            forge::music_pitch(1, 64, 0),
-            forge::music_controller(1, 7, 100, 1),  forge::music_loop_end(1, 3),
-            forge::music_tempo(120, 2),             forge::music_end()};
+    return {forge::music_loop_start(0, 480),
+            forge::music_note_on(0, 60, 100, 1),
+            forge::music_note_on(0, 62, 90, 0),
+            forge::music_program_change(1, 2, 0),
+            forge::music_tempo(60, 480),
+            forge::music_pitch(1, 64, 0),
+            forge::music_controller(1, 7, 100, 1),
+            forge::music_loop_end(1, 3),
+            forge::music_tempo(120, 2),
+            forge::music_end()};
 }
 
 std::string text_of(const NamedOutputs& outputs) {
@@ -76,8 +81,8 @@ std::string text_of(const NamedOutputs& outputs) {
 std::string channel_rows() {
     std::string rows;
     for (int c = 0; c < 16; ++c) {
-        rows += "channel\t" + std::to_string(c) + "\t" + std::to_string(100 + c) + "\t64\t" + std::to_string(c) +
-                "\t" + std::to_string(2 * c) + "\n";
+        rows += "channel\t" + std::to_string(c) + "\t" + std::to_string(100 + c) + "\t64\t" + std::to_string(c) + "\t" +
+                std::to_string(2 * c) + "\n";
     }
     return rows;
 }
@@ -152,7 +157,8 @@ TEST(Music, RunningStatusCarriesOverMetaEvents) {
     EXPECT_EQ(compact[compact.size() - 1], 0x2F);
     EXPECT_EQ(compact[compact.size() - 2], 0x02);  // the tempo event's delay, right before the bare 2F
     forge::MusicBankFiles bank = forge::write_music_bank(example_bank(false));
-    EXPECT_EQ(convert_music(compact, bank.header, bank.body, 1), convert_music(explicit_status, bank.header, bank.body, 1));
+    EXPECT_EQ(convert_music(compact, bank.header, bank.body, 1),
+              convert_music(explicit_status, bank.header, bank.body, 1));
 
     // A data byte after a tempo event is another meta event: here a second tempo change.
     std::vector<MusicEvent> events = {forge::music_loop_start(0, 0), forge::music_tempo(60, 0),
@@ -172,17 +178,14 @@ TEST(Music, EventTimesAtDifferentResolutions) {
         std::vector<std::uint32_t> times;
     };
     const Case cases[] = {
-        {480, 120, 480, {0, 24000, 48000}},
-        {480, 120, 1, {0, 50, 100}},
-        {96, 130, 1, {0, 231, 462}},
-        {1, 1, 1, {0, 2880000, 5760000}},
-        {4096, 1000, 3, {0, 2, 4}},  // 3 ticks are 2.109375 frames
+        {480, 120, 480, {0, 24000, 48000}}, {480, 120, 1, {0, 50, 100}}, {96, 130, 1, {0, 231, 462}},
+        {1, 1, 1, {0, 2880000, 5760000}},   {4096, 1000, 3, {0, 2, 4}},  // 3 ticks are 2.109375 frames
     };
     forge::MusicBankFiles bank = forge::write_music_bank(example_bank(false));
     for (const Case& c : cases) {
-        forge::MusicSequenceSpec spec = sequence_spec({forge::music_note_on(0, 60, 1, c.delay),
-                                                       forge::music_note_on(0, 61, 1, c.delay),
-                                                       forge::music_note_on(0, 62, 1, c.delay), forge::music_end()});
+        forge::MusicSequenceSpec spec =
+            sequence_spec({forge::music_note_on(0, 60, 1, c.delay), forge::music_note_on(0, 61, 1, c.delay),
+                           forge::music_note_on(0, 62, 1, c.delay), forge::music_end()});
         spec.ticks_per_beat = c.ticks_per_beat;
         spec.tempo = c.tempo;
         std::string text = text_of(convert_music(forge::write_music_sequence(spec), bank.header, bank.body, 2));
@@ -221,7 +224,9 @@ struct MusicFiles {
 
 TEST(Music, BankAndHeaderFailures) {
     using Change = std::function<void(MusicFiles&)>;
-    auto tone = [](MusicFiles& f, std::size_t byte) -> std::uint8_t& { return f.bank.header[f.bank.programs[1] + 8 + byte]; };
+    auto tone = [](MusicFiles& f, std::size_t byte) -> std::uint8_t& {
+        return f.bank.header[f.bank.programs[1] + 8 + byte];
+    };
     struct Case {
         const char* what;
         int variant;
@@ -251,11 +256,14 @@ TEST(Music, BankAndHeaderFailures) {
          "Music modulation requires native LFO"},
         {"program count", 1, [](auto& f) { put_u16(f.bank.header, read_u32le(f.bank.header, 16), 128); },
          "Too many music programs"},
-        {"absent program in variant 1", 1, [](auto& f) { put_u16(f.bank.header, read_u32le(f.bank.header, 16) + 4, 0xFFFF); },
+        {"absent program in variant 1", 1,
+         [](auto& f) { put_u16(f.bank.header, read_u32le(f.bank.header, 16) + 4, 0xFFFF); },
          "Sparse version 1 music program"},
         {"program byte 0", 2, [](auto& f) { f.bank.header[f.bank.programs[1]] = 0xFF; }, "Unsupported music program"},
-        {"program byte 1", 1, [](auto& f) { f.bank.header[f.bank.programs[1] + 1] = 128; }, "Unsupported music program"},
-        {"program byte 2", 1, [](auto& f) { f.bank.header[f.bank.programs[1] + 2] = 128; }, "Unsupported music program"},
+        {"program byte 1", 1, [](auto& f) { f.bank.header[f.bank.programs[1] + 1] = 128; },
+         "Unsupported music program"},
+        {"program byte 2", 1, [](auto& f) { f.bank.header[f.bank.programs[1] + 2] = 128; },
+         "Unsupported music program"},
         {"tone keys reversed", 1, [&](auto& f) { tone(f, 0) = 100, tone(f, 1) = 99; }, "Unsupported music tone"},
         {"tone key above 127", 1, [&](auto& f) { tone(f, 1) = 128; }, "Unsupported music tone"},
         {"tone byte 2", 2, [&](auto& f) { tone(f, 2) = 128; }, "Unsupported music tone"},
@@ -277,8 +285,9 @@ TEST(Music, BankAndHeaderFailures) {
         MusicFiles files{forge::write_music_sequence(sequence_spec(example_events())),
                          forge::write_music_bank(example_bank(false))};
         c.change(files);
-        EXPECT_EQ(setup_error_message([&] { convert_music(files.sequence, files.bank.header, files.bank.body, c.variant); }),
-                  c.message)
+        EXPECT_EQ(
+            setup_error_message([&] { convert_music(files.sequence, files.bank.header, files.bank.body, c.variant); }),
+            c.message)
             << c.what;
     }
 }
@@ -304,16 +313,23 @@ TEST(Music, EventFailures) {
         {"note velocity above 127", 2, {start, raw(0x80, {60, 0x80}), end}, "Invalid music event"},
         {"controller value above 127", 2, {start, raw(0xB3, {7, 200}), end}, "Invalid music event"},
         {"loop marker value", 2, {start, forge::music_controller(0, 99, 21, 0), end}, "Unsupported music loop"},
-        {"variant 1 loop start after time 0", 1, {start, forge::music_loop_start(0, 0), end},
-         "Unsupported music loop"},
+        {"variant 1 loop start after time 0", 1, {start, forge::music_loop_start(0, 0), end}, "Unsupported music loop"},
         {"controller 5", 2, {start, forge::music_controller(0, 5, 0, 0), end}, "Unsupported music controller"},
-        {"controller 1 in variant 1", 1, {start, forge::music_controller(0, 1, 0, 0), end},
+        {"controller 1 in variant 1",
+         1,
+         {start, forge::music_controller(0, 1, 0, 0), end},
          "Unsupported music controller"},
-        {"controller 2 in variant 1", 1, {start, forge::music_controller(0, 2, 0, 0), end},
+        {"controller 2 in variant 1",
+         1,
+         {start, forge::music_controller(0, 2, 0, 0), end},
          "Unsupported music controller"},
-        {"controller 3 in variant 2", 2, {start, forge::music_controller(0, 3, 0, 0), end},
+        {"controller 3 in variant 2",
+         2,
+         {start, forge::music_controller(0, 3, 0, 0), end},
          "Unsupported music controller"},
-        {"modulation with a value", 2, {start, forge::music_controller(0, 1, 5, 0), end},
+        {"modulation with a value",
+         2,
+         {start, forge::music_controller(0, 1, 5, 0), end},
          "Music modulation requires LFO"},
         {"program above 127", 2, {start, raw(0xC0, {0x80}), end}, "Invalid program or pitch"},
         {"pitch above 127", 2, {start, raw(0xEF, {0xFF}), end}, "Invalid program or pitch"},
@@ -322,11 +338,15 @@ TEST(Music, EventFailures) {
         {"status F0", 2, {start, raw(0xF0, {1}), end}, "Unsupported music event"},
         {"data before any status", 2, {raw(0x3C, {1}), end}, "Unsupported music event"},
         {"delay of five bytes", 2, {raw(0x90, {60, 1, 0x80, 0x80, 0x80, 0x80}), end}, "Invalid music event delta"},
-        {"twenty minutes and more", 2, {start, forge::music_note_on(0, 60, 1, 0x0FFFFFFF), end},
+        {"twenty minutes and more",
+         2,
+         {start, forge::music_note_on(0, 60, 1, 0x0FFFFFFF), end},
          "Music duration exceeds limit"},
         {"end at time 0", 2, {forge::music_note_on(0, 60, 1, 0), end}, "Incomplete music sequence"},
         {"variant 1 without a loop end", 1, {forge::music_loop_start(0, 1), end}, "Incomplete music sequence"},
-        {"variant 1 without a loop start", 1, {forge::music_note_on(0, 1, 1, 1), forge::music_loop_end(0, 1), end},
+        {"variant 1 without a loop start",
+         1,
+         {forge::music_note_on(0, 1, 1, 1), forge::music_loop_end(0, 1), end},
          "Incomplete music sequence"},
         {"no end", 2, {start, forge::music_note_on(0, 60, 1, 1)}, "Source data extent is out of bounds"},
     };
@@ -365,9 +385,9 @@ TEST(Music, MutatedSourcesFailOnlyWithSetupErrors) {
             sequence, [&](ByteView mutated) { convert_music(mutated, bank.header, bank.body, variant); }, 60 + variant,
             400, {{0, 16}, {272, sequence.size()}});
     }
-    testing::expect_only_setup_errors(
-        bank.header, [&](ByteView mutated) { convert_music(sequence, mutated, bank.body, 2); }, 63, 400,
-        {{0, 24}, {bank.programs[0], bank.header.size()}});
+    testing::expect_only_setup_errors(bank.header,
+                                      [&](ByteView mutated) { convert_music(sequence, mutated, bank.body, 2); }, 63,
+                                      400, {{0, 24}, {bank.programs[0], bank.header.size()}});
 }
 
 }  // namespace

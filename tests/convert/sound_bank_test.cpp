@@ -68,10 +68,9 @@ forge::SoundBankSpec example_bank() {
     forge::EffectSequence back = {event(EffectEventKind::note, {60, 100, 0}, 0),
                                   event(EffectEventKind::vibrato_depth, {1, 2, 3}, 200),
                                   event(EffectEventKind::jump, {0, 5}, 0)};
-    forge::EffectSequence forward = {event(EffectEventKind::volume_ramp, {1, 2, 3, 4}, 20000),
-                                     event(EffectEventKind::pitch_slide, {1, -3, 2, 3}, 0),
-                                     event(EffectEventKind::vibrato_rate, {4, 5, 6}, 1),
-                                     event(EffectEventKind::jump, {4, 7}, 0)};
+    forge::EffectSequence forward = {
+        event(EffectEventKind::volume_ramp, {1, 2, 3, 4}, 20000), event(EffectEventKind::pitch_slide, {1, -3, 2, 3}, 0),
+        event(EffectEventKind::vibrato_rate, {4, 5, 6}, 1), event(EffectEventKind::jump, {4, 7}, 0)};
     forge::EffectSequence long_delay = {event(EffectEventKind::note, {10, 127, 2}, 2097152)};
     spec.groups = {forge::EffectGroup{back, std::nullopt, forward}, std::nullopt, forge::EffectGroup{long_delay}};
     return spec;
@@ -236,7 +235,8 @@ TEST(SoundBank, FailureMessages) {
          "Unsupported keyed sound bank"},
         {"body size", [](auto& f) { f.body.resize(f.body.size() + 16); }, "Unsupported keyed sound bank"},
         {"fixed word", [](auto& f) { put_u32(f.header, 16, 0); }, "Unsupported keyed sound bank"},
-        {"master beyond header", [](auto& f) { put_u32(f.header, 32, 0x100000); }, "Source data extent is out of bounds"},
+        {"master beyond header", [](auto& f) { put_u32(f.header, 32, 0x100000); },
+         "Source data extent is out of bounds"},
         {"velocity value", [](auto& f) { f.header[f.layout.velocity + 2 + 5] = 128; }, "Invalid velocity map"},
         {"LFO count", [](auto& f) { put_u16(f.header, f.layout.lfo, 256); }, "Invalid LFO count"},
         {"program count", [](auto& f) { put_u16(f.header, f.layout.program_table, 128); }, "Too many effect programs"},
@@ -244,7 +244,8 @@ TEST(SoundBank, FailureMessages) {
         {"reversed key range", [&](auto& f) { f.header[program(f, 0) + 7] = 59; }, "Invalid effect key range"},
         {"key above 127", [&](auto& f) { f.header[program(f, 2) + 6] = 128, f.header[program(f, 2) + 7] = 128; },
          "Invalid effect key range"},
-        {"sample offset", [&](auto& f) { put_u16(f.header, program(f, 2) + 8 + 4, 0x8000); }, "Sample offset is invalid"},
+        {"sample offset", [&](auto& f) { put_u16(f.header, program(f, 2) + 8 + 4, 0x8000); },
+         "Sample offset is invalid"},
         {"unterminated sample", [](auto& f) { f.body[f.body.size() - 15] = 0; }, "Unterminated sound-bank sample"},
         {"bad block", [](auto& f) { f.body[16] = 0x0D; }, "Invalid authored ADPCM block"},
         {"group count", [](auto& f) { put_u16(f.header, f.layout.group_table, 128); }, "Too many effect groups"},
@@ -285,12 +286,15 @@ TEST(SoundBank, MutatedBanksFailOnlyWithSetupErrors) {
     const Bytes header = files.header;
     const Bytes body = files.body;
     std::vector<testing::HotRange> hot = {{0, 40}, {files.layout.program_table, files.layout.group_table + 64}};
-    testing::expect_only_setup_errors(header, [&](ByteView mutated) { convert_sound_bank(mutated, body); }, 51, 600, hot);
-    testing::expect_only_setup_errors(body, [&](ByteView mutated) {
-        Bytes sized = header;
-        put_u32(sized, 4, static_cast<std::uint32_t>(mutated.size()));
-        convert_sound_bank(sized, mutated);
-    }, 52, 200, {{0, body.size()}});
+    testing::expect_only_setup_errors(
+        header, [&](ByteView mutated) { convert_sound_bank(mutated, body); }, 51, 600, hot);
+    testing::expect_only_setup_errors(body,
+                                      [&](ByteView mutated) {
+                                          Bytes sized = header;
+                                          put_u32(sized, 4, static_cast<std::uint32_t>(mutated.size()));
+                                          convert_sound_bank(sized, mutated);
+                                      },
+                                      52, 200, {{0, body.size()}});
 }
 
 }  // namespace

@@ -45,7 +45,8 @@ TEST(StreamAudio, EveryChannelCountInterleavesItsChannelParts) {
         const std::size_t part = 2048 / channels;
         Bytes stream = forge::write_stream_audio(channel_signals(channels, 5000));
         ASSERT_EQ(stream.size() % 2048, 0u);
-        std::vector<std::int16_t> interleaved = pcm_samples(decode_stream(stream, static_cast<std::uint32_t>(channels)));
+        std::vector<std::int16_t> interleaved =
+            pcm_samples(decode_stream(stream, static_cast<std::uint32_t>(channels)));
         std::size_t per_channel = stream.size() / 16 * 28 / channels;
         ASSERT_EQ(interleaved.size(), per_channel * channels);
         for (std::size_t c = 0; c < channels; ++c) {
@@ -105,12 +106,9 @@ TEST(StreamAudio, FailureMessages) {
         const char* message;
     };
     const Case cases[] = {
-        {chunk, 0, "Invalid streamed audio extent"},
-        {chunk, 3, "Invalid streamed audio extent"},
-        {chunk, 32, "Invalid streamed audio extent"},
-        {chunk, 0xFFFFFFFF, "Invalid streamed audio extent"},
-        {Bytes(2047, 0), 1, "Invalid streamed audio extent"},
-        {Bytes(4096 + 16, 0), 2, "Invalid streamed audio extent"},
+        {chunk, 0, "Invalid streamed audio extent"},          {chunk, 3, "Invalid streamed audio extent"},
+        {chunk, 32, "Invalid streamed audio extent"},         {chunk, 0xFFFFFFFF, "Invalid streamed audio extent"},
+        {Bytes(2047, 0), 1, "Invalid streamed audio extent"}, {Bytes(4096 + 16, 0), 2, "Invalid streamed audio extent"},
         {bad_block, 2, "Invalid authored ADPCM block"},
     };
     for (const Case& c : cases) {
@@ -131,8 +129,8 @@ TEST(StreamAudio, WavOfAStreamOpensInFfmpeg) {
 
 TEST(StreamAudio, MutatedStreamsFailOnlyWithSetupErrors) {
     Bytes stream = forge::write_stream_audio(channel_signals(4, 3000));
-    testing::expect_only_setup_errors(
-        stream, [](ByteView source) { decode_stream(source, 4); }, 21, 300, {{0, stream.size()}});
+    testing::expect_only_setup_errors(stream, [](ByteView source) { decode_stream(source, 4); }, 21, 300,
+                                      {{0, stream.size()}});
 }
 
 }  // namespace

@@ -148,8 +148,8 @@ TEST(VoiceBank, ManyLinesOfMixedLengthsAndPartsEachDecodeAlone) {
 }
 
 TEST(VoiceBank, DecodingStopsAtTheFirstEndFlag) {
-    Bytes ended = encoded_line(280, 7);   // 10 blocks, the last with the end flag
-    Bytes tail = encoded_line(280, 8);    // 10 more blocks after it
+    Bytes ended = encoded_line(280, 7);  // 10 blocks, the last with the end flag
+    Bytes tail = encoded_line(280, 8);   // 10 more blocks after it
     Bytes with_tail = ended;
     with_tail.insert(with_tail.end(), tail.begin(), tail.end());
     Bytes open = encoded_line(560, 9, false);  // no end flag at all
@@ -161,7 +161,9 @@ TEST(VoiceBank, DecodingStopsAtTheFirstEndFlag) {
 
 TEST(VoiceBank, OutputsAreOrderedByNameNotById) {
     forge::VoiceBankFiles files =
-        forge::write_voice_bank({voice_line(9, encoded_line(28, 1)), voice_line(10, encoded_line(28, 2)), voice_line(4294967295u, encoded_line(28, 3))}, 2);
+        forge::write_voice_bank({voice_line(9, encoded_line(28, 1)), voice_line(10, encoded_line(28, 2)),
+                                 voice_line(4294967295u, encoded_line(28, 3))},
+                                2);
     NamedOutputs outputs = convert_voice_bank(files.bank, ByteView());
     std::vector<std::string> names;
     for (const auto& [name, wav] : outputs) names.push_back(name);
@@ -208,7 +210,8 @@ TEST(VoiceBank, FailureMessages) {
         {"too many entries", 2, [](auto& f) { put_u32(f.bank, 8, 4097); }, "Invalid voice bank directory"},
         {"data start in directory", 2, [](auto& f) { put_u32(f.bank, 12, 16 + 32 * 2 - 1); },
          "Invalid voice bank directory"},
-        {"data start beyond bank", 1, [](auto& f) { put_u32(f.bank, 12, static_cast<std::uint32_t>(f.bank.size() + 1)); },
+        {"data start beyond bank", 1,
+         [](auto& f) { put_u32(f.bank, 12, static_cast<std::uint32_t>(f.bank.size() + 1)); },
          "Invalid voice bank directory"},
         {"in-bank length above length", 2, [&](auto& f) { entry(f, 4, 0x100000); }, "Invalid streamed voice entry"},
         {"in-bank length not whole blocks", 2, [&](auto& f) { entry(f, 4, 8); }, "Invalid streamed voice entry"},
@@ -220,9 +223,17 @@ TEST(VoiceBank, FailureMessages) {
         {"version 1 length 0", 1, [&](auto& f) { entry(f, 3, 0); }, "Invalid voice sample"},
         {"data beyond bank", 1, [&](auto& f) { entry(f, 1, static_cast<std::uint32_t>(f.bank.size() - 16)); },
          "Source data extent is out of bounds"},
-        {"streamed part without a file", 2, [&](auto& f) { entry(f, 4, 16); f.stream.clear(); },
+        {"streamed part without a file", 2,
+         [&](auto& f) {
+             entry(f, 4, 16);
+             f.stream.clear();
+         },
          "Source data extent is out of bounds"},
-        {"streamed part beyond the file", 2, [&](auto& f) { entry(f, 4, 16); entry(f, 5, 1000); },
+        {"streamed part beyond the file", 2,
+         [&](auto& f) {
+             entry(f, 4, 16);
+             entry(f, 5, 1000);
+         },
          "Source data extent is out of bounds"},
         {"one pose", 2, [&](auto& f) { facial(f, 0, 1); }, "Invalid voice facial track"},
         {"too many poses", 2, [&](auto& f) { facial(f, 0, 65537); }, "Invalid voice facial track"},
@@ -269,16 +280,17 @@ TEST(VoiceBank, MutatedBanksFailOnlyWithSetupErrors) {
     for (int version : {1, 2}) {
         forge::VoiceLine streamed = voice_line(7, encoded_line(900, 13), two_poses());
         streamed.in_bank = 160;
-        forge::VoiceBankFiles files =
-            forge::write_voice_bank({streamed, voice_line(8, encoded_line(300, 14), two_poses()), voice_line(9, encoded_line(200, 15))}, version);
+        forge::VoiceBankFiles files = forge::write_voice_bank(
+            {streamed, voice_line(8, encoded_line(300, 14), two_poses()), voice_line(9, encoded_line(200, 15))},
+            version);
         const Bytes stream = files.stream;
         std::vector<testing::HotRange> hot = {{0, 16 + 32 * 3}, {files.facial[0], files.facial[0] + 56}};
         testing::expect_only_setup_errors(
             files.bank, [&](ByteView bank) { convert_voice_bank(bank, stream); }, 30 + version, 400, hot);
         if (version == 2) {
             const Bytes bank = files.bank;
-            testing::expect_only_setup_errors(
-                stream, [&](ByteView mutated) { convert_voice_bank(bank, mutated); }, 40, 200, {{0, stream.size()}});
+            testing::expect_only_setup_errors(stream, [&](ByteView mutated) { convert_voice_bank(bank, mutated); }, 40,
+                                              200, {{0, stream.size()}});
         }
     }
 }

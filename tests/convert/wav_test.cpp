@@ -55,8 +55,8 @@ TEST(Wav, RejectsChannelsRatesAndSizesOutOfRange) {
         bool valid;
     };
     // The size is only looked at, never read, when it is out of range.
-    const Case cases[] = {{1, 48000, 0, true},        {16, 192000, 0, true},    {1, 0, 0, true},
-                          {0, 48000, 0, false},       {17, 48000, 0, false},    {1, 192001, 0, false},
+    const Case cases[] = {{1, 48000, 0, true},           {16, 192000, 0, true},         {1, 0, 0, true},
+                          {0, 48000, 0, false},          {17, 48000, 0, false},         {1, 192001, 0, false},
                           {1, 48000, 0xFFFFFFD1, false}, {2, 44100, 0x100000000, false}};
     for (const Case& c : cases) {
         std::string message = setup_error_message([&] { make_wav(ByteView(&byte, c.size), c.channels, c.rate); });
@@ -70,8 +70,8 @@ TEST(Wav, FfmpegReadsRateChannelsAndEverySample) {
         std::uint32_t rate;
         std::size_t frames;
     };
-    for (const Case& c : {Case{1, 48000, 1000}, Case{2, 22050, 777}, Case{1, 13230, 28}, Case{8, 44100, 300},
-                          Case{16, 48000, 64}}) {
+    for (const Case& c :
+         {Case{1, 48000, 1000}, Case{2, 22050, 777}, Case{1, 13230, 28}, Case{8, 44100, 300}, Case{16, 48000, 64}}) {
         std::vector<std::int16_t> samples;
         for (std::size_t i = 0; i < c.frames * c.channels; ++i) {
             samples.push_back(static_cast<std::int16_t>((i * 7919) % 65536 - 32768));

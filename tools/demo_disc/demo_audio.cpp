@@ -34,9 +34,9 @@ public:
     RecordingPool(DemoRandom& random, std::size_t count, std::size_t shortest, std::size_t longest) {
         for (std::size_t i = 0; i < count; ++i) {
             auto samples = static_cast<std::size_t>(random.between(shortest, longest));
-            recordings_.push_back(forge::encode_adpcm(
-                forge::synthetic_pcm(samples, static_cast<std::uint32_t>(random.next()),
-                                     static_cast<std::int32_t>(random.between(2000, 16000)))));
+            recordings_.push_back(
+                forge::encode_adpcm(forge::synthetic_pcm(samples, static_cast<std::uint32_t>(random.next()),
+                                                         static_cast<std::int32_t>(random.between(2000, 16000)))));
         }
     }
     const Bytes& pick(DemoRandom& random) const { return recordings_[random.below(recordings_.size())]; }
@@ -67,9 +67,8 @@ forge::SoundBankSpec effect_bank(DemoRandom& random, std::size_t samples) {
         forge::AdpcmEncodeOptions options;
         options.loops = s % 3 == 0;
         if (options.loops) options.loop_start_sample = 28 * random.below(3);
-        spec.samples.push_back(forge::encode_adpcm(forge::synthetic_pcm(random.between(200, 3000),
-                                                                      static_cast<std::uint32_t>(random.next())),
-                                                   options));
+        spec.samples.push_back(forge::encode_adpcm(
+            forge::synthetic_pcm(random.between(200, 3000), static_cast<std::uint32_t>(random.next())), options));
     }
     // Program 0 covers the first half of the samples, program 2 the rest plus one shared sample.
     forge::EffectProgram first;
@@ -91,12 +90,10 @@ forge::SoundBankSpec effect_bank(DemoRandom& random, std::size_t samples) {
 
     using Kind = forge::EffectEventKind;
     auto first_key = static_cast<std::int32_t>(first.low_key);
-    forge::EffectSequence loop = {effect(Kind::note, {first_key, 100, 0}, 0),
-                                  effect(Kind::vibrato_depth, {1, 20, 3}, 30),
-                                  effect(Kind::vibrato_rate, {2, 5, 1}, 0),
-                                  effect(Kind::volume_ramp, {0, 127, 10, 2}, 300),
-                                  effect(Kind::pitch_slide, {1, -12, 4, 0}, 20000),
-                                  effect(Kind::jump, {0, 1}, 0)};
+    forge::EffectSequence loop = {
+        effect(Kind::note, {first_key, 100, 0}, 0),       effect(Kind::vibrato_depth, {1, 20, 3}, 30),
+        effect(Kind::vibrato_rate, {2, 5, 1}, 0),         effect(Kind::volume_ramp, {0, 127, 10, 2}, 300),
+        effect(Kind::pitch_slide, {1, -12, 4, 0}, 20000), effect(Kind::jump, {0, 1}, 0)};
     forge::EffectSequence ending = {effect(Kind::note, {60, 80, 2}, 2097152), effect(Kind::jump, {2, 0}, 0)};
     spec.groups = {forge::EffectGroup{loop, std::nullopt, ending}, std::nullopt, forge::EffectGroup{ending}};
     return spec;
@@ -235,9 +232,9 @@ forge::FacialTrack facial_track(DemoRandom& random) {
     track.length = static_cast<std::uint32_t>(random.between(1, 400));
     std::size_t poses = random.between(2, 24);
     for (std::size_t p = 0; p < poses; ++p) {
-        track.poses.push_back({static_cast<std::uint32_t>(random.below(8)), static_cast<std::uint32_t>(random.below(256)),
-                               static_cast<std::uint32_t>(random.between(1, 60)),
-                               static_cast<float>(random.below(1000)) / 1000.0f});
+        track.poses.push_back(
+            {static_cast<std::uint32_t>(random.below(8)), static_cast<std::uint32_t>(random.below(256)),
+             static_cast<std::uint32_t>(random.between(1, 60)), static_cast<float>(random.below(1000)) / 1000.0f});
     }
     return track;
 }
@@ -279,8 +276,8 @@ void add_voice_bank(DemoDisc& disc, DemoRandom& random, const RecordingPool& poo
     for (const forge::VoiceLine& line : lines) {
         if (line.empty) continue;
         std::string id = std::to_string(line.id);
-        Json asset = demo_asset("voice/" + stem + "/" + id + ".wav", plan.archive, plan.member + ": " + id,
-                                "voice-wav-v1");
+        Json asset =
+            demo_asset("voice/" + stem + "/" + id + ".wav", plan.archive, plan.member + ": " + id, "voice-wav-v1");
         if (!stream_source.empty()) asset["stream_source"] = stream_source;
         asset["voice_directory_version"] = plan.version;
         if (line.facial) asset["facial_track_version"] = 1;

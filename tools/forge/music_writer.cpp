@@ -21,7 +21,9 @@ void put_u32(Bytes& out, std::size_t at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-std::uint32_t here(const Bytes& out) { return static_cast<std::uint32_t>(out.size()); }
+std::uint32_t here(const Bytes& out) {
+    return static_cast<std::uint32_t>(out.size());
+}
 
 MusicEvent event(std::uint8_t status, std::vector<std::uint8_t> data, std::uint32_t delay) {
     return MusicEvent{status, std::move(data), delay, false};
@@ -41,7 +43,9 @@ MusicEvent music_controller(std::uint8_t channel, std::uint8_t controller, std::
 MusicEvent music_loop_start(std::uint8_t channel, std::uint32_t delay) {
     return music_controller(channel, 99, 20, delay);
 }
-MusicEvent music_loop_end(std::uint8_t channel, std::uint32_t delay) { return music_controller(channel, 99, 30, delay); }
+MusicEvent music_loop_end(std::uint8_t channel, std::uint32_t delay) {
+    return music_controller(channel, 99, 30, delay);
+}
 MusicEvent music_program_change(std::uint8_t channel, std::uint8_t program, std::uint32_t delay) {
     return event(static_cast<std::uint8_t>(0xC0 | channel), {program}, delay);
 }
@@ -51,7 +55,9 @@ MusicEvent music_pitch(std::uint8_t channel, std::uint8_t value, std::uint32_t d
 MusicEvent music_tempo(std::uint16_t tempo, std::uint32_t delay) {
     return event(0xFF, {0x51, static_cast<std::uint8_t>(tempo), static_cast<std::uint8_t>(tempo >> 8)}, delay);
 }
-MusicEvent music_end() { return MusicEvent{0xFF, {0x2F}, 0, true}; }
+MusicEvent music_end() {
+    return MusicEvent{0xFF, {0x2F}, 0, true};
+}
 
 MusicBankFiles write_music_bank(const MusicBankSpec& given) {
     MusicBankSpec spec = given;
@@ -82,7 +88,8 @@ MusicBankFiles write_music_bank(const MusicBankSpec& given) {
             continue;
         }
         const MusicProgram& program = *spec.programs[u];
-        if (program.tones.empty() || program.tones.size() > 128) throw std::length_error("A music program needs 1 to 128 tones");
+        if (program.tones.empty() || program.tones.size() > 128)
+            throw std::length_error("A music program needs 1 to 128 tones");
         std::uint32_t q = here(out);
         files.programs.push_back(q);
         put_u16(out, table + 2 + 2 * u, q - table);

@@ -44,7 +44,9 @@ PsxReferenceDecoder::PsxReferenceDecoder(int channels, int block_align) : channe
     }
 }
 
-PsxReferenceDecoder::~PsxReferenceDecoder() { release(); }
+PsxReferenceDecoder::~PsxReferenceDecoder() {
+    release();
+}
 
 void PsxReferenceDecoder::release() {
     av_frame_free(&frame_);

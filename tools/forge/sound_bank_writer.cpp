@@ -19,7 +19,9 @@ void put_u32(Bytes& out, std::size_t at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-std::uint32_t here(const Bytes& out) { return static_cast<std::uint32_t>(out.size()); }
+std::uint32_t here(const Bytes& out) {
+    return static_cast<std::uint32_t>(out.size());
+}
 
 void append_event(Bytes& out, const EffectEvent& event, std::uint32_t jump_target) {
     auto byte = [&](std::int32_t value) { out.push_back(static_cast<std::uint8_t>(value)); };
@@ -131,8 +133,8 @@ SoundBankFiles write_sound_bank(const SoundBankSpec& given) {
         put_u16(out, slot, q - layout.program_table);
         std::size_t keys = program.tones.size();
         std::uint8_t high = program.high_key.value_or(static_cast<std::uint8_t>(program.low_key + keys - 1));
-        out.insert(out.end(), {program.marker, program.byte1, program.byte2, 0, program.byte4, 0,
-                               program.low_key, high});
+        out.insert(out.end(),
+                   {program.marker, program.byte1, program.byte2, 0, program.byte4, 0, program.low_key, high});
         for (const EffectTone& tone : program.tones) {
             std::size_t t = out.size();
             out.resize(t + 16);

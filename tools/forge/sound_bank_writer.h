@@ -25,9 +25,9 @@ struct EffectProgram {
     std::uint8_t byte2 = 0;
     std::uint8_t byte4 = 0;
     std::uint8_t low_key = 60;
-    std::vector<EffectTone> tones;  // one per key from `low_key` up; may be empty to write a bad key range
+    std::vector<EffectTone> tones;         // one per key from `low_key` up; may be empty to write a bad key range
     std::optional<std::uint8_t> high_key;  // default low_key + tones - 1
-    std::uint8_t marker = 0xFF;             // byte 0
+    std::uint8_t marker = 0xFF;            // byte 0
 };
 
 enum class EffectEventKind { note, jump, vibrato_depth, vibrato_rate, volume_ramp, pitch_slide };
@@ -45,11 +45,11 @@ using EffectGroup = std::vector<std::optional<EffectSequence>>;
 
 struct SoundBankSpec {
     std::uint8_t master = 100;
-    std::optional<std::array<std::uint8_t, 128>> velocity;       // none: offset 0xFFFFFFFF
+    std::optional<std::array<std::uint8_t, 128>> velocity;         // none: offset 0xFFFFFFFF
     std::optional<std::vector<std::array<std::uint8_t, 60>>> lfo;  // none: offset 0xFFFFFFFF
-    std::vector<std::optional<EffectProgram>> programs;          // absent ones are written as 0xFFFF
+    std::vector<std::optional<EffectProgram>> programs;            // absent ones are written as 0xFFFF
     std::vector<std::optional<EffectGroup>> groups;
-    std::vector<Bytes> samples;  // ADPCM, each a whole number of blocks
+    std::vector<Bytes> samples;      // ADPCM, each a whole number of blocks
     bool odd_group_offsets = false;  // set the ignored bit 0 of every group offset
 };
 

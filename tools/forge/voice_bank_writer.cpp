@@ -18,7 +18,9 @@ void append_u32(Bytes& out, std::uint32_t value) {
     put_u32(out, out.size() - 4, value);
 }
 
-std::uint32_t here(const Bytes& out) { return static_cast<std::uint32_t>(out.size()); }
+std::uint32_t here(const Bytes& out) {
+    return static_cast<std::uint32_t>(out.size());
+}
 
 void append_facial_track(Bytes& out, const FacialTrack& track) {
     append_u32(out, static_cast<std::uint32_t>(track.poses.size()));
