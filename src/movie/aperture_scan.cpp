@@ -77,6 +77,9 @@ std::uint32_t scan_aperture(const std::filesystem::path& mp4_path, std::uint32_t
     ApertureScan scan{width, height, make_decoder("h264"), nullptr, nullptr, {}, height};
     check_media(avcodec_parameters_to_context(scan.decoder.get(), input->streams[track]->codecpar),
                 "Read aperture decoder parameters");
+    // Several decoding threads give the same pictures sooner; a damaged picture then fails at a later send or
+    // at the drain instead of at its own send.
+    scan.decoder->thread_count = 4;
     open_codec(scan.decoder.get());
     PacketPtr packet = make_packet();
     scan.decoded = make_frame();

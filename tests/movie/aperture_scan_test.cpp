@@ -115,14 +115,13 @@ TEST_F(ApertureScanOfMovies, UndecodableMoviesFail) {
     auto [begin, end] = media_data(original);
     ASSERT_LT(begin, end);
 
-    // Zeros are no H.264 at all: the decoder refuses the first packet.
+    // Zeros are no H.264 at all: the decoder refuses them, at a send or, with its threads still busy, at the drain.
     Bytes zeros = original;
     std::fill(zeros.begin() + static_cast<std::ptrdiff_t>(begin), zeros.begin() + static_cast<std::ptrdiff_t>(end), 0);
     write_file(mp4, zeros);
-    // A packet without any picture unit is an error of the decoder too, so "Empty converted movie" stays
-    // for decoders that accept such packets.
     std::string message = testing::setup_error_message([&] { scan_aperture(mp4, 64, 64); });
-    EXPECT_EQ(message.rfind("Scan aperture picture: ", 0), 0u) << message;
+    EXPECT_TRUE(message.rfind("Scan aperture picture: ", 0) == 0 || message.rfind("Drain aperture scan: ", 0) == 0)
+        << message;
 }
 
 TEST_F(ApertureScanOfMovies, AMissingFileCannotBeOpened) {
