@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "core/error.h"
 #include "forge/ipu_picture_writer.h"
 #include "forge/sd3_writer.h"
@@ -80,6 +82,31 @@ INSTANTIATE_TEST_SUITE_P(AllForms, PicturePaths,
                                          PathCase{"Mpeg2WithMatrix8BitDc", "VSF2", 8, true},
                                          PathCase{"Mpeg2WithMatrix10BitDc", "VSF2", 10, true}),
                          [](const testing::TestParamInfo<PathCase>& info) { return info.param.name; });
+
+// The forge's short coefficient codes mean to FFmpeg exactly what their escapes mean.
+TEST(MoviePicture, ShortCodesDecodeLikeEscapes) {
+    forge::YuvPicture source = forge::make_scene_picture(PictureScene{64, 32, 8, 0, 0}, 1);
+    for (std::uint32_t scale : {1u, 6u}) {
+        IpuEncoding vlc;
+        vlc.quantiser_scale_code = scale;
+        IpuEncoding escapes = vlc;
+        escapes.escape_every_coefficient = true;
+        Bytes short_payload = forge::encode_vsf1_picture(source, vlc);
+        Bytes escape_payload = forge::encode_vsf1_picture(source, escapes);
+        EXPECT_LT(short_payload.size(), escape_payload.size() * 3 / 4);
+        MoviePictureState first = open_state(64, 32), second = open_state(64, 32);
+        AVFrame* a = decode_movie_picture(frame_of("VSF1", short_payload), first);
+        AVFrame* b = decode_movie_picture(frame_of("VSF1", escape_payload), second);
+        for (int plane = 0; plane < 3; ++plane) {
+            int rows = plane ? 16 : 32, bytes = plane ? 32 : 64;
+            for (int y = 0; y < rows; ++y) {
+                ASSERT_EQ(0, std::memcmp(a->data[plane] + y * a->linesize[plane],
+                                         b->data[plane] + y * b->linesize[plane], bytes))
+                    << "scale " << scale << " plane " << plane << " row " << y;
+            }
+        }
+    }
+}
 
 TEST(MoviePicture, QuantiserScaleCodesStillDecodeOnBothPaths) {
     forge::YuvPicture source = forge::make_scene_picture(PictureScene{48, 32, 9, 0, 0}, 0);

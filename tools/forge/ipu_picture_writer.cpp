@@ -48,6 +48,27 @@ constexpr std::array<std::pair<std::uint32_t, unsigned>, 12> chroma_dc_codes = {
                                                                                  {0b1111111110, 10},
                                                                                  {0b1111111111, 10}}};
 
+// A few codes of the intra VLC format 1 table (without their sign bit), by run and absolute level.
+struct ShortCode {
+    unsigned run;
+    unsigned level;
+    std::uint32_t bits;
+    unsigned length;
+};
+constexpr ShortCode short_codes[] = {
+    {0, 1, 0b10, 2},      {1, 1, 0b010, 3},    {0, 2, 0b110, 3},     {2, 1, 0b00101, 5},   {0, 3, 0b0111, 4},
+    {3, 1, 0b00111, 5},   {4, 1, 0b000110, 6}, {1, 2, 0b00110, 5},   {5, 1, 0b000111, 6},  {6, 1, 0b0000110, 7},
+    {7, 1, 0b0000100, 7}, {0, 4, 0b11100, 5},  {2, 2, 0b0000111, 7}, {8, 1, 0b0000101, 7}, {9, 1, 0b1111000, 7},
+    {0, 5, 0b11101, 5},   {0, 6, 0b000101, 6},
+};
+
+const ShortCode* short_code(unsigned run, unsigned level) {
+    for (const ShortCode& code : short_codes) {
+        if (code.run == run && code.level == level) return &code;
+    }
+    return nullptr;
+}
+
 class Bits {
 public:
     void put(std::uint32_t value, unsigned count) {
@@ -136,7 +157,8 @@ struct Encoder {
         bits.put(code.first, code.second);
         if (size > 0) bits.put(static_cast<std::uint32_t>(diff > 0 ? diff : diff + (1 << size) - 1), size);
 
-        // Every coefficient as an escape (000001, 6-bit run, 12-bit level): valid in both intra tables.
+        // The common run/level pairs take their intra VLC format 1 codes; every other pair an escape
+        // (000001, 6-bit run, 12-bit level).
         unsigned run = 0;
         for (int k = 1; k < 64; ++k) {
             double scaled = coefficients[zigzag[k]] * 16.0 / (qscale * matrix[k]);
@@ -145,9 +167,16 @@ struct Encoder {
                 ++run;
                 continue;
             }
-            bits.put(0b000001, 6);
-            bits.put(run, 6);
-            bits.put(static_cast<std::uint32_t>(level) & 0xFFFu, 12);
+            const ShortCode* code =
+                encoding.escape_every_coefficient ? nullptr : short_code(run, static_cast<unsigned>(std::abs(level)));
+            if (code != nullptr) {
+                bits.put(code->bits, code->length);
+                bits.put(level < 0 ? 1 : 0, 1);
+            } else {
+                bits.put(0b000001, 6);
+                bits.put(run, 6);
+                bits.put(static_cast<std::uint32_t>(level) & 0xFFFu, 12);
+            }
             run = 0;
         }
         bits.put(0b0110, 4);  // end of block in the intra VLC format 1 table

@@ -19,6 +19,8 @@ struct IpuEncoding {
     std::optional<std::array<std::uint8_t, 64>> intra_matrix;
     // Non-linear quantiser scale code 1 to 31; above 1 every macroblock carries it.
     std::uint32_t quantiser_scale_code = 1;
+    // Code every coefficient as an escape, even those with a short code (the same picture, more bits).
+    bool escape_every_coefficient = false;
 };
 
 // The picture flags byte for an encoding (0x60 or 0x62).
