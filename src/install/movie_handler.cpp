@@ -1,27 +1,12 @@
-// The movie handling of this build: none yet, so a recipe with movies fails clearly instead of half-installing.
+// The movie handling of this build: complete movie sets are taken over, the others converted by worker processes.
 #include "install/movie_handler.h"
 
-#include <string>
-
-#include "core/error.h"
+#include "install/movie_sets.h"
 
 namespace tessavon::setup {
 
-namespace {
-
-class UnavailableMovieHandler final : public MovieHandler {
-public:
-    void handle_asset(const Json& asset, const ResourceGroup&, const std::vector<Json>&) override {
-        throw SetupError("Native movie installation is not available in this build: " +
-                         asset.at("path").get<std::string>());
-    }
-    std::uint64_t run_stage() override { return 0; }
-};
-
-}  // namespace
-
-std::unique_ptr<MovieHandler> make_movie_handler(const MovieContext&) {
-    return std::make_unique<UnavailableMovieHandler>();
+std::unique_ptr<MovieHandler> make_movie_handler(const MovieContext& context) {
+    return std::make_unique<MovieSets>(context);
 }
 
 }  // namespace tessavon::setup

@@ -415,15 +415,14 @@ TEST_F(PerformInstallTest, TooLittleFreeSpaceStopsBeforeAnythingChanges) {
     EXPECT_EQ(install(recipe).at("reused_assets"), recipe.at("assets").size());
 }
 
-TEST_F(PerformInstallTest, MovieAssetsFailClearlyWhileNoMovieHandlingIsBuiltIn) {
+TEST_F(PerformInstallTest, AMovieWhoseSourceChangedFailsAndLeavesNothing) {
     Json movie = recipe;
     Json clip = asset("media/movies/op.mp4", "/archive/misc/readme.bin", "readme.bin", "movie-mp4-v1");
     clip["bytes"] = 1;
     clip["sha256"] = std::string(64, '0');
     clip["source_sha256"] = std::string(64, '0');
     movie.at("assets").push_back(clip);
-    const std::string message = thrown_message<SetupError>([&] { install(movie); });
-    EXPECT_NE(message.find("media/movies/op.mp4"), std::string::npos) << message;
+    EXPECT_EQ(thrown_message<SetupError>([&] { install(movie); }), "Movie source changed: op");
     EXPECT_TRUE(fs::is_empty(destination));
 }
 
