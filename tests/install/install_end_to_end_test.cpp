@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -68,19 +69,28 @@ protected:
                          scratch.path());
     }
 
-    // The demo disc with every game file's bytes overwritten: only the directory and the executable remain.
+    // The demo disc with every game file's bytes overwritten but the movies', whose sources are checked again
+    // before their sets are taken over: only the directory, the executable and the movies remain.
     fs::path disc_without_game_data() {
         const fs::path copy = scratch / "no-game-data.iso";
         fs::copy_file(demo_folder / "Tessavon.iso", copy);
-        Extent snp;
+        std::set<std::string> movie_archives;
+        for (const Json& record : recipe.at("assets")) {
+            if (record.value("conversion", "").starts_with("movie-")) movie_archives.insert(record.at("archive"));
+        }
+        std::vector<Extent> game_data;
         {
             Disc disc(copy, file_text(demo_folder / "elf_sha256.txt"));
-            snp = disc.snp_extent();
+            for (const auto& [path, extent] : disc.archive_files()) {
+                if (!movie_archives.contains(path)) game_data.push_back(extent);
+            }
         }
         std::fstream stream(copy, std::ios::in | std::ios::out | std::ios::binary);
-        stream.seekp(static_cast<std::streamoff>(snp.offset));
-        const std::string zeros(snp.size, '\0');
-        stream.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+        for (const Extent& extent : game_data) {
+            stream.seekp(static_cast<std::streamoff>(extent.offset));
+            const std::string zeros(extent.size, '\0');
+            stream.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+        }
         return copy;
     }
 
@@ -100,9 +110,12 @@ TEST_F(InstallEndToEndTest, FreshInstallationWritesEverythingAndVerifies) {
     EXPECT_EQ(result.at("platform"), "steamdeck");
     EXPECT_EQ(result.at("destination"), destination.string());
 
+    EXPECT_EQ(result.at("converted_movies"), 4);
     for (const Json& record : recipe.at("assets")) {
         const fs::path file = destination / "data" / record.at("path").get<std::string>();
         ASSERT_TRUE(fs::is_regular_file(file)) << file;
+        // Converted movies are not bound to the recipe's numbers: the manifest lists what was produced.
+        if (record.value("conversion", "").starts_with("movie-")) continue;
         EXPECT_EQ(fs::file_size(file), record.at("bytes").get<std::uint64_t>()) << file;
         EXPECT_EQ(hash_file(file), record.at("sha256")) << file;
     }
@@ -121,7 +134,7 @@ TEST_F(InstallEndToEndTest, FreshInstallationWritesEverythingAndVerifies) {
     EXPECT_EQ(read_json_file(verify_report).at("assets"), recipe.at("assets").size());
 }
 
-TEST_F(InstallEndToEndTest, SecondInstallationReusesEveryAssetAndReadsNoGameArchive) {
+TEST_F(InstallEndToEndTest, SecondInstallationReusesEveryAssetAndReadsNoGameArchiveButTheMovies) {
     ASSERT_EQ(install(demo_folder / "Tessavon.iso").exit_code, 0u);
     const fs::path links = scratch / "links";
     std::map<fs::path, fs::file_time_type> times;
