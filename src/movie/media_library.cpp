@@ -6,6 +6,7 @@ extern "C" {
 }
 
 #include "core/error.h"
+#include "core/text.h"
 
 namespace tessavon::setup {
 
@@ -13,6 +14,10 @@ void OutputFormatFree::operator()(AVFormatContext* context) const {
     if (context == nullptr) return;
     if (context->oformat != nullptr && !(context->oformat->flags & AVFMT_NOFILE)) avio_closep(&context->pb);
     avformat_free_context(context);
+}
+
+std::string media_file_url(const std::filesystem::path& path) {
+    return "file:" + path_to_utf8(path);
 }
 
 std::string media_error_text(int code) {

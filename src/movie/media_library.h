@@ -1,6 +1,7 @@
 // Owners of the media library's objects and the one way its failures become SetupError.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,6 +41,10 @@ using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
 using ScalerPtr = std::unique_ptr<SwsContext, ScalerFree>;
 using InputFormatPtr = std::unique_ptr<AVFormatContext, InputFormatClose>;
 using OutputFormatPtr = std::unique_ptr<AVFormatContext, OutputFormatFree>;
+
+// The library's name for a local file: "file:" and the UTF-8 path, so no part of a path can choose another
+// protocol (a folder named "pipe:1" or "http:" stays a folder).
+std::string media_file_url(const std::filesystem::path& path);
 
 // The library's text for an error code, through its 64-byte error-string buffer.
 std::string media_error_text(int code);

@@ -18,7 +18,7 @@ void set_global_header(const MovieOutput& output, AVCodecContext* encoder) {
 }
 
 void create_container(MovieOutput& output, const std::filesystem::path& mp4_path) {
-    std::string path = path_to_utf8(mp4_path);
+    std::string path = media_file_url(mp4_path);
     AVFormatContext* created = nullptr;
     check_media(avformat_alloc_output_context2(&created, nullptr, "mp4", path.c_str()), "Create MP4 output");
     require(created != nullptr, "Cannot create MP4 output");

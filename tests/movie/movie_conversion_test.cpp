@@ -215,6 +215,21 @@ TEST_F(MovieConversion, ALetterboxedMovieGetsItsAperture) {
     EXPECT_EQ(text("wide.aperture"), "tessavon-aperture-1\n640 448 0 58 640 332\n");
 }
 
+// A relative folder whose name looks like a media protocol ("pipe:1" would be standard output) is still a folder.
+TEST_F(MovieConversion, WritesIntoRelativeFoldersNamedLikeProtocols) {
+    forge::ForgedMovieSpec spec = small_spec();
+    spec.pictures = 1;
+    spec.tail_frames = 0;
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder_.path());
+    std::string message = setup_error_message([&] { convert_movie_source(forge(spec).sd3, "s", "pipe:1", "odd"); });
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(message, "(no SetupError)");
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder_.path() / "pipe:1" / "odd.mp4"));
+    EXPECT_EQ(read_json_file(folder_.path() / "pipe:1" / "odd.json").at("media_bytes"),
+              std::filesystem::file_size(folder_.path() / "pipe:1" / "odd.mp4"));
+}
+
 TEST_F(MovieConversion, RefusesBadSoundBeforeWritingAnything) {
     struct Case {
         const char* what;
