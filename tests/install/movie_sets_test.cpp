@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -334,6 +335,43 @@ TEST_F(MovieInstallTest, ACachedSetWhoseDescriptorDiffersInOneByteIsConvertedIns
     EXPECT_EQ(file_text(second / "data/media/movies" / (stem + ".txt")),
               file_text(first / "data/media/movies" / (stem + ".txt")));
     expect_movies_recorded(second);
+}
+
+// Where the cache lies on another volume no link can be made: the set is copied, and the cache stays as it was.
+TEST_F(MovieInstallTest, ACacheOnAnotherVolumeIsCopiedInsteadOfLinked) {
+    const fs::path other_volume = "/dev/shm";
+    const fs::path probe = other_volume / ("tessavon-link-probe-" + std::to_string(std::random_device()()));
+    put_file(scratch_ / "probe", "probe");
+    std::error_code link_error;
+    fs::create_hard_link(scratch_ / "probe", probe, link_error);
+    std::error_code ignored;
+    fs::remove(probe, ignored);
+    if (!link_error) GTEST_SKIP() << other_volume << " is on the same volume as the temporary folder";
+
+    const fs::path first = scratch_ / "First";
+    ASSERT_EQ(install(first).at("success"), true);
+    struct RemovedAtEnd {
+        fs::path path;
+        ~RemovedAtEnd() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    } cache{other_volume / ("tessavon-cache-" + std::to_string(std::random_device()()))};
+    fs::create_directories(cache.path / "media");
+    fs::copy(first / "data/media/movies", cache.path / "media/movies");
+    const auto cached_before = snapshot_tree(cache.path);
+
+    const fs::path second = scratch_ / "Second";
+    const Json result = install(second, {"--cache-data", cache.path.string()});
+    ASSERT_EQ(result.at("success"), true) << result;
+    EXPECT_EQ(result.at("converted_movies"), 0);
+    EXPECT_EQ(result.at("reused_assets"), 4 * stems_.size());
+    for (const std::string& path : movie_paths_) {
+        EXPECT_FALSE(fs::equivalent(second / "data" / path, cache.path / path)) << path;
+        EXPECT_EQ(file_text(second / "data" / path), file_text(cache.path / path)) << path;
+    }
+    expect_movies_recorded(second);
+    EXPECT_EQ(snapshot_tree(cache.path), cached_before);
 }
 
 TEST_F(MovieInstallTest, AnEditedMovieFileStopsTheReinstallationUnchanged) {
