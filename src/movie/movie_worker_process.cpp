@@ -31,8 +31,14 @@ std::vector<std::string> worker_arguments(const std::filesystem::path& program, 
                                           const std::filesystem::path& output_folder, const std::string& stem,
                                           const std::string& archive, const std::string& member) {
     for (const std::string* text : {&stem, &archive, &member}) utf8_to_utf16(*text);
-    return {
-        program.native(), "--convert-movie", options.iso_path.native(), output_folder.native(), stem, archive, member};
+    // The child starts in the output folder, where relative paths would name other places.
+    return {program.native(),
+            "--convert-movie",
+            std::filesystem::absolute(options.iso_path).native(),
+            std::filesystem::absolute(output_folder).native(),
+            stem,
+            archive,
+            member};
 }
 
 }  // namespace

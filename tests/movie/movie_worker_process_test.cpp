@@ -94,6 +94,22 @@ TEST_F(MovieWorkerProcess, TheChildGetsTheSevenArgumentsAndStartsInTheOutputFold
     EXPECT_EQ(run_child("input", "-"), "Native movie conversion failed for OPENING: end");
 }
 
+TEST_F(MovieWorkerProcess, RelativePathsReachTheChildAsTheParentMeantThem) {
+    fs::path relative_iso = fs::relative(options_.iso_path);
+    fs::path relative_folder = fs::relative(folder_ / "movies");
+    ASSERT_TRUE(relative_iso.is_relative());
+    options_.iso_path = relative_iso;
+    std::string message;
+    try {
+        run_movie_worker_program(test_child, options_, relative_folder, "OPENING", "arguments", "m.sd3", report_, 75);
+    } catch (const SetupError& error) {
+        message = error.what();
+    }
+    EXPECT_EQ(message, "Native movie conversion failed for OPENING: [--convert-movie][" +
+                           fs::absolute(relative_iso).string() + "][" + fs::absolute(relative_folder).string() +
+                           "][OPENING][arguments][m.sd3]");
+}
+
 TEST_F(MovieWorkerProcess, OnlyTheFirst65536BytesOfOutputAreKept) {
     for (const char* size : {"100000", "65536", "65535"}) {
         std::string message = run_child("flood", size);
