@@ -25,8 +25,7 @@ struct CommandLine {
 };
 
 // Reads the arguments (program path first) left to right into `command_line`. It is filled in as
-// each argument is read, so when this throws it shows the silent flag and report path as they stood
-// then.
+// each argument is read, so when this throws it shows the silent flag and report path as they stood then.
 void parse_command_line(const std::vector<std::string>& arguments, CommandLine& command_line);
 
 // First match wins: worker, validation, verification, package check, install, wizard.

@@ -1,5 +1,4 @@
-// Package check: every member is extracted and verified, and the recipe is read as an install
-// would.
+// Package check: every member is extracted and verified, and the recipe is read as an install would.
 #include "app/run_modes.h"
 
 #include "install/recipe.h"

@@ -7,8 +7,7 @@
 
 namespace tessavon::setup {
 
-// Serialised through the one JSON writer; missing parent folders are created, an existing file
-// replaced.
+// Serialised through the one JSON writer; missing parent folders are created, an existing file replaced.
 void write_report(const std::filesystem::path& path, const Json& document);
 
 }  // namespace tessavon::setup

@@ -1,5 +1,4 @@
-// The entry of setup: parse, run one mode, finish its report, and the one failure handler around it
-// all.
+// The entry of setup: parse, run one mode, finish its report, and the one failure handler around it all.
 #include "app/setup_main.h"
 
 #include <exception>

@@ -9,8 +9,7 @@
 
 namespace tessavon::setup {
 
-// Chooses and runs one mode for the arguments (program path first); every failure becomes exit
-// code 1.
+// Chooses and runs one mode for the arguments (program path first); every failure becomes exit code 1.
 int setup_main(const std::vector<std::string>& arguments);
 
 // What a failure leaves behind: the worker's line on standard error, the failure report, the

@@ -22,8 +22,7 @@ struct ChildStartMessages {
 // and no other descriptor of the parent reaches the child, whichever thread opened it.
 class ChildProcess {
 public:
-    // `arguments` holds the program name first; the child starts in `working_folder` with our
-    // environment.
+    // `arguments` holds the program name first; the child starts in `working_folder` with our environment.
     ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                  const std::filesystem::path& working_folder, const ChildStartMessages& messages = {});
     // A child still running is killed and reaped, so no process outlives its owner.
@@ -33,8 +32,7 @@ public:
 
     int id() const { return id_; }
 
-    // Reads what the pipe holds now without blocking; keeps `output` at most `limit` bytes and
-    // drops the rest.
+    // Reads what the pipe holds now without blocking; keeps `output` at most `limit` bytes and drops the rest.
     void collect_output(std::string& output, std::size_t limit);
 
     // True once the child has ended, waiting at most `timeout` for it.

@@ -1,5 +1,4 @@
-// The command line: each argument's meaning, left-to-right order, every message, and the mode it
-// selects.
+// The command line: each argument's meaning, left-to-right order, every message, and the mode it selects.
 #include "app/command_line.h"
 
 #include <gtest/gtest.h>

@@ -12,8 +12,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The test runs in a working folder of its own; the executable's folders (the build's bin/ and the
-// build folder) hold no disc image.
+// The test runs in a working folder of its own; the executable's folders (the build's bin/ and the build folder)
+// hold no disc image.
 class DefaultIsoTest : public ::testing::Test {
 protected:
     void SetUp() override {

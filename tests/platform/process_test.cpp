@@ -1,5 +1,4 @@
-// Child processes: one output pipe, the null device as input, exit codes, killing, and no leaked
-// descriptors.
+// Child processes: one output pipe, the null device as input, exit codes, killing, and no leaked descriptors.
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
@@ -128,8 +127,7 @@ void wait_for_file(const fs::path& path) {
 }
 
 TEST_F(ProcessTest, OnlyThePipeAndTheNullDeviceReachAChild) {
-    // fopen makes an inheritable descriptor, and the first child's pipe is open while the second
-    // starts.
+    // fopen makes an inheritable descriptor, and the first child's pipe is open while the second starts.
     std::FILE* inheritable = std::fopen((folder_ / "open-in-parent").c_str(), "w");
     ASSERT_NE(inheritable, nullptr);
     fs::create_directories(folder_ / "one");

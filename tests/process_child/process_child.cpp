@@ -1,8 +1,7 @@
 // A child program for the tests of child processes: does what its arguments ask, then exits.
 //
 //   tessavon-test-child <behaviour> <value>
-//   tessavon-test-child --convert-movie <iso> <folder> <stem> <behaviour> <value>   (the movie
-//   worker's form)
+//   tessavon-test-child --convert-movie <iso> <folder> <stem> <behaviour> <value>   (the movie worker's form)
 #include <chrono>
 #include <csignal>
 #include <cstdio>

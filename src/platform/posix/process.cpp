@@ -66,8 +66,7 @@ private:
     posix_spawnattr_t attributes_;
 };
 
-// A child must not inherit our blocked or ignored signals: it would not die of a broken pipe, for
-// one.
+// A child must not inherit our blocked or ignored signals: it would not die of a broken pipe, for one.
 void reset_signals(posix_spawnattr_t* attributes, const std::string& message) {
     sigset_t none;
     sigset_t all;
@@ -79,8 +78,7 @@ void reset_signals(posix_spawnattr_t* attributes, const std::string& message) {
             message);
 }
 
-// Bounds one collection, so a child that writes without pause cannot keep the caller from its other
-// duties.
+// Bounds one collection, so a child that writes without pause cannot keep the caller from its other duties.
 constexpr std::size_t max_bytes_per_collection = 1 << 20;
 
 }  // namespace
@@ -116,8 +114,8 @@ ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vect
             messages.start);
     id_ = pid;
     output_ = read_end.release();
-    // Called directly: this C library's pidfd header lacks C linkage. Without pidfds (kernels
-    // before 5.3) the waits fall back to polling.
+    // Called directly: this C library's pidfd header lacks C linkage. Without pidfds (kernels before 5.3) the
+    // waits fall back to polling.
     exit_watch_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
 }
 
