@@ -15,6 +15,21 @@
 namespace fs = std::filesystem;
 
 namespace tessavon::setup {
+
+// Digests of the files one movie's handling looks at, so that a set taken over is read only once.
+class FileDigests {
+public:
+    const std::string& of(const fs::path& file) {
+        auto known = digests_.find(file);
+        if (known == digests_.end()) known = digests_.emplace(file, hash_file(file)).first;
+        return known->second;
+    }
+    void forget(const fs::path& file) { digests_.erase(file); }
+
+private:
+    std::map<fs::path, std::string> digests_;
+};
+
 namespace {
 
 bool is_file(const fs::path& path) {
@@ -29,7 +44,7 @@ bool path_exists(const fs::path& path) {
 
 // Throws a standard exception on anything unreadable or malformed; the caller turns that into "not complete".
 bool check_movie_set(const fs::path& movies, const std::string& stem, const std::string& source_sha256,
-                     const std::string& source_label) {
+                     const std::string& source_label, FileDigests& digests) {
     const fs::path metadata_path = installed_path(movies, stem + ".json");
     if (!is_file(metadata_path)) return false;
     const Json metadata = read_json_file(metadata_path);
@@ -39,7 +54,7 @@ bool check_movie_set(const fs::path& movies, const std::string& stem, const std:
     }
     const fs::path media = installed_path(movies, stem + ".mp4");
     if (!is_file(media) || fs::file_size(media) != metadata.at("media_bytes").get<std::uintmax_t>() ||
-        hash_file(media) != metadata.at("media_sha256").get<std::string>()) {
+        digests.of(media) != metadata.at("media_sha256").get<std::string>()) {
         return false;
     }
     if (as_text(read_file(installed_path(movies, stem + ".txt"))) != expected_movie_descriptor(metadata)) return false;
@@ -57,6 +72,16 @@ std::vector<Json> movie_assets(const std::string& stem, const std::vector<Json>&
         if (has_stem(asset, stem) && is_movie_kind(asset_kind(asset))) assets.push_back(asset);
     }
     return assets;
+}
+
+bool set_complete(const fs::path& root, const std::string& stem, const std::string& source_sha256,
+                  const std::string& source_label, FileDigests& digests) {
+    if (root.empty()) return false;
+    try {
+        return check_movie_set(root / movies_folder_name, stem, source_sha256, source_label, digests);
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 }  // namespace
@@ -77,13 +102,8 @@ std::string movie_source_label(const std::string& archive, const std::string& fi
 
 bool movie_set_complete(const fs::path& root, const std::string& stem, const std::string& source_sha256,
                         const std::string& source_label) {
-    if (root.empty()) return false;
-    const fs::path movies = root / movies_folder_name;
-    try {
-        return check_movie_set(movies, stem, source_sha256, source_label);
-    } catch (const std::exception&) {
-        return false;
-    }
+    FileDigests digests;
+    return set_complete(root, stem, source_sha256, source_label, digests);
 }
 
 MovieSets::MovieSets(const MovieContext& context)
@@ -95,24 +115,26 @@ void MovieSets::handle_asset(const Json& asset, const ResourceGroup& group, cons
     const Bytes& source = group.member(first);
     const std::string source_sha256 = sha256_hex(source);
     require(source_sha256 == asset.at("source_sha256").get<std::string>(), "Movie source changed: " + stem);
-    check_ownership(stem, pending);
+    FileDigests digests;
+    check_ownership(stem, pending, digests);
 
     const std::string label = movie_source_label(group.archive(), first);
-    if (!movie_set_complete(context_.files.data_folder(), stem, source_sha256, label)) {
-        const bool cached = movie_set_complete(context_.options.cache_data, stem, source_sha256, label);
-        take_over(stem, cached);
+    if (!set_complete(context_.files.data_folder(), stem, source_sha256, label, digests)) {
+        const bool cached = set_complete(context_.options.cache_data, stem, source_sha256, label, digests);
+        take_over(stem, cached, digests);
         if (!cached) {
             const std::string member = extension_of(group.archive()) == ".a" ? first : std::string();
             jobs_.push_back(MovieJob{stem, group.archive(), member, movie_assets(stem, pending)});
             return;
         }
     }
-    record_files(movie_assets(stem, pending));
+    record_files(movie_assets(stem, pending), digests);
     context_.reused += 4;
 }
 
 // Only files that the previous installation wrote, and that are still as it wrote them, may be replaced.
-void MovieSets::check_ownership(const std::string& stem, const std::vector<Json>& pending) const {
+void MovieSets::check_ownership(const std::string& stem, const std::vector<Json>& pending,
+                                FileDigests& digests) const {
     const std::map<std::string, Json>& previous = context_.files.previous_assets();
     for (const Json& asset : pending) {
         if (!has_stem(asset, stem)) continue;
@@ -120,18 +142,19 @@ void MovieSets::check_ownership(const std::string& stem, const std::vector<Json>
         const fs::path target = installed_path(context_.files.data_folder(), path);
         if (!path_exists(target)) continue;
         const auto listed = previous.find(path);
-        require(listed != previous.end() && listed->second.value("sha256", Json()) == Json(hash_file(target)),
+        require(listed != previous.end() && listed->second.value("sha256", Json()) == Json(digests.of(target)),
                 "A modified movie would be overwritten: " + path);
     }
 }
 
 // The set's four targets pass to the transaction; from a cache they become links to its files, or copies
 // where no link can be made (another volume).
-void MovieSets::take_over(const std::string& stem, bool cached) const {
+void MovieSets::take_over(const std::string& stem, bool cached, FileDigests& digests) const {
     const fs::path cache_movies = context_.options.cache_data / movies_folder_name;
     for (const char* extension : movie_set_extensions) {
         const fs::path target = installed_path(movies_, stem + extension);
         context_.files.transaction().prepare_replace(target);
+        digests.forget(target);
         if (!cached) continue;
         const fs::path cached_file = installed_path(cache_movies, stem + extension);
         std::error_code error;
@@ -140,19 +163,22 @@ void MovieSets::take_over(const std::string& stem, bool cached) const {
     }
 }
 
-void MovieSets::record_files(const std::vector<Json>& assets) {
+void MovieSets::record_files(const std::vector<Json>& assets, FileDigests& digests) {
     for (Json asset : assets) {
         const fs::path target = installed_path(context_.files.data_folder(), asset.at("path").get<std::string>());
         require(is_file(target), "Incomplete converted movie set");
         asset["bytes"] = fs::file_size(target);
-        asset["sha256"] = hash_file(target);
+        asset["sha256"] = digests.of(target);
         context_.files.record_asset(std::move(asset));
     }
 }
 
 std::uint64_t MovieSets::run_stage() {
     run_movie_stage(jobs_, context_.options, context_.report, movies_);
-    for (const MovieJob& job : jobs_) record_files(job.assets);
+    for (const MovieJob& job : jobs_) {
+        FileDigests digests;
+        record_files(job.assets, digests);
+    }
     return jobs_.size();
 }
 

@@ -31,6 +31,8 @@ std::string movie_source_label(const std::string& archive, const std::string& fi
 bool movie_set_complete(const std::filesystem::path& root, const std::string& stem, const std::string& source_sha256,
                         const std::string& source_label);
 
+class FileDigests;
+
 // The movie handling of one installation: sets already complete (installed or cached) are taken over as the
 // groups are installed, the others are converted by the movie stage afterwards.
 class MovieSets final : public MovieHandler {
@@ -41,9 +43,9 @@ public:
     std::uint64_t run_stage() override;
 
 private:
-    void check_ownership(const std::string& stem, const std::vector<Json>& pending) const;
-    void take_over(const std::string& stem, bool cached) const;
-    void record_files(const std::vector<Json>& assets);
+    void check_ownership(const std::string& stem, const std::vector<Json>& pending, FileDigests& digests) const;
+    void take_over(const std::string& stem, bool cached, FileDigests& digests) const;
+    void record_files(const std::vector<Json>& assets, FileDigests& digests);
 
     MovieContext context_;
     std::filesystem::path movies_;
