@@ -89,8 +89,13 @@ demo::DemoDiscOutput write_disc(const fs::path& folder, unsigned movies, std::ve
 // One movie converted by one worker process, as the stage runs it.
 double convert_alone(const fs::path& iso, const fs::path& output, const std::string& stem) {
     fs::create_directories(output);
-    const std::vector<std::string> arguments = {setup_program.string(), "--convert-movie", iso.string(),
-                                                output.string(), stem, "/archive/movie/" + stem + ".sd3", ""};
+    const std::vector<std::string> arguments = {setup_program.string(),
+                                                "--convert-movie",
+                                                iso.string(),
+                                                output.string(),
+                                                stem,
+                                                "/archive/movie/" + stem + ".sd3",
+                                                ""};
     const Clock::time_point start = Clock::now();
     platform::ChildProcess child(setup_program, arguments, output);
     std::string text;

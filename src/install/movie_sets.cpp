@@ -133,8 +133,7 @@ void MovieSets::handle_asset(const Json& asset, const ResourceGroup& group, cons
 }
 
 // Only files that the previous installation wrote, and that are still as it wrote them, may be replaced.
-void MovieSets::check_ownership(const std::string& stem, const std::vector<Json>& pending,
-                                FileDigests& digests) const {
+void MovieSets::check_ownership(const std::string& stem, const std::vector<Json>& pending, FileDigests& digests) const {
     const std::map<std::string, Json>& previous = context_.files.previous_assets();
     for (const Json& asset : pending) {
         if (!has_stem(asset, stem)) continue;

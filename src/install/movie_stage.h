@@ -16,7 +16,7 @@ namespace tessavon::setup {
 struct MovieJob {
     std::string stem;
     std::string archive;
-    std::string member;       // the first member name inside a ".a" archive, else empty
+    std::string member;        // the first member name inside a ".a" archive, else empty
     std::vector<Json> assets;  // the movie's recipe assets, in recipe order
 };
 

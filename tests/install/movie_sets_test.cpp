@@ -128,20 +128,24 @@ TEST_F(MovieSetCompleteTest, EveryDamageMakesTheSetIncompleteInsteadOfFailing) {
     };
     const Damage damages[] = {
         {"metadata missing", [](const fs::path& m) { fs::remove(m / "clip.json"); }},
-        {"metadata a folder", [](const fs::path& m) { fs::remove(m / "clip.json"), fs::create_directory(m / "clip.json"); }},
-        {"metadata malformed", [](const fs::path& m) { write_file(m / "clip.json", std::string_view("{\"version\": 4,")); }},
+        {"metadata a folder",
+         [](const fs::path& m) { fs::remove(m / "clip.json"), fs::create_directory(m / "clip.json"); }},
+        {"metadata malformed",
+         [](const fs::path& m) { write_file(m / "clip.json", std::string_view("{\"version\": 4,")); }},
         {"metadata not an object", [](const fs::path& m) { write_file(m / "clip.json", std::string_view("[4]\n")); }},
         {"version 3", [](const fs::path& m) { edit_metadata(m, [](Json& j) { j["version"] = 3; }); }},
         {"source label as a number", [](const fs::path& m) { edit_metadata(m, [](Json& j) { j["source"] = 7; }); }},
         {"frame count as text", [](const fs::path& m) { edit_metadata(m, [](Json& j) { j["video_frames"] = "2"; }); }},
-        {"no priming key", [](const fs::path& m) { edit_metadata(m, [](Json& j) { j.erase("audio_priming_samples"); }); }},
+        {"no priming key",
+         [](const fs::path& m) { edit_metadata(m, [](Json& j) { j.erase("audio_priming_samples"); }); }},
         {"no media digest", [](const fs::path& m) { edit_metadata(m, [](Json& j) { j.erase("media_sha256"); }); }},
         {"media size listed wrong",
          [](const fs::path& m) {
              edit_metadata(m, [](Json& j) { j["media_bytes"] = j.at("media_bytes").get<std::uint64_t>() + 1; });
          }},
         {"media missing", [](const fs::path& m) { fs::remove(m / "clip.mp4"); }},
-        {"media one byte changed", [](const fs::path& m) { flip_byte(m / "clip.mp4", fs::file_size(m / "clip.mp4") / 2); }},
+        {"media one byte changed",
+         [](const fs::path& m) { flip_byte(m / "clip.mp4", fs::file_size(m / "clip.mp4") / 2); }},
         {"media one byte longer", [](const fs::path& m) { std::ofstream(m / "clip.mp4", std::ios::app) << 'x'; }},
         {"descriptor one byte changed", [](const fs::path& m) { flip_byte(m / "clip.txt", 20); }},
         {"descriptor without its last line feed",
@@ -212,8 +216,8 @@ TEST(MovieWorkerCount, AQuarterOfTheProcessorsFromOneToThreeAndNoMoreThanTheJobs
         std::size_t jobs;
         unsigned workers;
     };
-    const Case cases[] = {{0, 4, 1},  {1, 4, 1},  {7, 4, 1},   {8, 4, 2},  {11, 4, 2},
-                          {12, 4, 3}, {64, 9, 3}, {12, 2, 2},  {16, 1, 1}, {8, 0, 0}};
+    const Case cases[] = {{0, 4, 1},  {1, 4, 1},  {7, 4, 1},  {8, 4, 2},  {11, 4, 2},
+                          {12, 4, 3}, {64, 9, 3}, {12, 2, 2}, {16, 1, 1}, {8, 0, 0}};
     for (const Case& c : cases) {
         EXPECT_EQ(movie_worker_count(c.processors, c.jobs), c.workers) << c.processors << " processors, " << c.jobs;
     }
@@ -241,9 +245,9 @@ protected:
     // Runs an installation and returns its report.
     Json install(const fs::path& folder, const std::vector<std::string>& extra = {},
                  const fs::path& iso = demo_folder / "Tessavon.iso") {
-        std::vector<std::string> arguments = {setup_program.string(), "--install", "--iso", iso.string(),
-                                              "--destination", folder.string(), "--platform", "steamdeck",
-                                              "--report", report_.string()};
+        std::vector<std::string> arguments = {
+            setup_program.string(), "--install",  "--iso",     iso.string(), "--destination",
+            folder.string(),        "--platform", "steamdeck", "--report",   report_.string()};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         platform::ChildProcess child(setup_program, arguments, scratch_.path());
         std::string output;
@@ -258,8 +262,7 @@ protected:
     void expect_movies_recorded(const fs::path& folder) {
         const Json manifest = read_json_file(folder / "data/manifest.json");
         std::map<std::string, Json> listed;
-        for (const Json& record : manifest.at("assets"))
-            listed.emplace(record.at("path").get<std::string>(), record);
+        for (const Json& record : manifest.at("assets")) listed.emplace(record.at("path").get<std::string>(), record);
         for (const std::string& path : movie_paths_) {
             const fs::path file = folder / "data" / path;
             ASSERT_TRUE(listed.contains(path)) << path;

@@ -63,9 +63,9 @@ Bytes bulky_movie() {
 
 void add_movie(demo::DemoDisc& disc, const std::string& stem, Bytes source) {
     const std::string archive = "/archive/movie/" + stem + ".sd3";
-    for (const auto& [extension, kind] : {std::pair{".mp4", "movie-mp4-v1"}, std::pair{".json", "movie-metadata-v4"},
-                                          std::pair{".txt", "movie-descriptor-v5"},
-                                          std::pair{".aperture", "movie-aperture-v1"}}) {
+    for (const auto& [extension, kind] :
+         {std::pair{".mp4", "movie-mp4-v1"}, std::pair{".json", "movie-metadata-v4"},
+          std::pair{".txt", "movie-descriptor-v5"}, std::pair{".aperture", "movie-aperture-v1"}}) {
         disc.add_asset(demo::demo_asset("media/movies/" + stem + extension, archive, stem + ".sd3", kind));
     }
     disc.add_game_file(archive, std::move(source));
