@@ -117,13 +117,9 @@ void run_movie_stage(const std::vector<MovieJob>& jobs, const InstallOptions& op
         setup.logical_processors != 0 ? setup.logical_processors : std::thread::hardware_concurrency();
     const unsigned workers = movie_worker_count(processors, jobs.size());
 
-    // The workers start in the movies folder, so a disc image path given relative to ours must not reach them.
-    InstallOptions worker_options = options;
-    worker_options.iso_path = fs::absolute(options.iso_path);
-
     StageState state(jobs);
     state.running = static_cast<int>(workers);
-    const WorkerSetup worker_setup{worker_options, report, movies_folder, program};
+    const WorkerSetup worker_setup{options, report, movies_folder, program};
     {
         // Destroying the list joins every thread that was started.
         std::vector<std::jthread> threads;
