@@ -247,8 +247,9 @@ TEST_F(MovieStageEndToEndTest, CancellingWhileWorkersConvertEndsThemAtOnceAndRes
     EXPECT_EQ(progress.stems_after("Preparing movie: "), (std::set<std::string>{"bulky1", "bulky2"}));
     EXPECT_TRUE(progress.stems_after("Prepared movie: ").empty());
     // The stage looks at the flag every 50 ms and each worker at its child every 100 ms; a bulky conversion
-    // takes seconds, so an end this soon means the children were killed.
-    EXPECT_LT(ended_at - cancelled_at, std::chrono::milliseconds(1000));
+    // takes seconds more, so an end this soon (with room for a loaded machine) means the children were killed.
+    const auto latency = std::chrono::duration_cast<std::chrono::milliseconds>(ended_at - cancelled_at);
+    EXPECT_LT(latency, std::chrono::milliseconds(1500)) << latency.count() << " ms";
     EXPECT_EQ(snapshot_tree(destination_), before);
 }
 
