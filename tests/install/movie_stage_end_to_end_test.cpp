@@ -61,6 +61,21 @@ Bytes bulky_movie() {
     return forge::write_sd3(movie);
 }
 
+// A header that declares stereo sound over frames that carry pictures only.
+Bytes hollow_movie() {
+    forge::Sd3Movie movie;
+    movie.sample_rate = 48000;
+    movie.channels = 2;
+    forge::PictureScene scene;
+    scene.seed = 31;
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        forge::Sd3Frame frame;
+        frame.subchunks.push_back({"VSF2", forge::encode_vsf2_picture(forge::make_scene_picture(scene, i)), 0});
+        movie.frames.push_back(std::move(frame));
+    }
+    return forge::write_sd3(movie);
+}
+
 void add_movie(demo::DemoDisc& disc, const std::string& stem, Bytes source) {
     const std::string archive = "/archive/movie/" + stem + ".sd3";
     for (const auto& [extension, kind] :
@@ -146,6 +161,7 @@ protected:
         const Bytes bulky = bulky_movie();
         add_movie(disc, "bulky1", bulky);
         add_movie(disc, "bulky2", bulky);
+        add_movie(disc, "hollow", hollow_movie());
         const demo::DemoDiscOutput written = demo::write_demo_disc(disc, shared_->folder.path());
         shared_->iso = written.iso;
         shared_->elf_sha256 = written.elf_sha256;
@@ -222,7 +238,7 @@ TEST_F(MovieStageEndToEndTest, AFailingWorkerEndsTheOthersStartsNoNewJobAndTheIn
 
 TEST_F(MovieStageEndToEndTest, CancellingWhileWorkersConvertEndsThemAtOnceAndRestoresTheFolder) {
     // An earlier installation of the demo movies, which the cancelled one would have replaced nothing of.
-    const Json first = install(package_without({"broken", "bulky1", "bulky2"}));
+    const Json first = install(package_without({"broken", "bulky1", "bulky2", "hollow"}));
     ASSERT_EQ(first.at("converted_movies"), 4);
     const auto before = snapshot_tree(destination_);
 
@@ -238,7 +254,7 @@ TEST_F(MovieStageEndToEndTest, CancellingWhileWorkersConvertEndsThemAtOnceAndRes
         cancelled_at = std::chrono::steady_clock::now();
         cancel = true;
     });
-    const Bytes package = package_without({"broken"});
+    const Bytes package = package_without({"broken", "hollow"});
     const std::string message = thrown_message<Cancelled>([&] { install(package, progress.report(&cancel)); });
     const auto ended_at = std::chrono::steady_clock::now();
     canceller.join();
@@ -255,7 +271,7 @@ TEST_F(MovieStageEndToEndTest, CancellingWhileWorkersConvertEndsThemAtOnceAndRes
 
 TEST_F(MovieStageEndToEndTest, ProgressOfTheMovieStageRunsFrom75To84AsMoviesFinish) {
     Progress progress;
-    const Json result = install(package_without({"broken", "bulky1", "bulky2"}), progress.report(nullptr));
+    const Json result = install(package_without({"broken", "bulky1", "bulky2", "hollow"}), progress.report(nullptr));
     EXPECT_EQ(result.at("converted_movies"), 4);
     EXPECT_EQ(progress.stems_after("Prepared movie: "),
               (std::set<std::string>{"credits", "event01", "event02", "opening"}));
@@ -271,6 +287,16 @@ TEST_F(MovieStageEndToEndTest, ProgressOfTheMovieStageRunsFrom75To84AsMoviesFini
     }
     // The last movie to finish reports after the other three have.
     EXPECT_EQ(prepared.back(), 81);
+}
+
+// The worker gives a stereo header over no audio data the numbers 48000 2 0 1024; the set is still complete.
+TEST_F(MovieStageEndToEndTest, AStereoHeaderWithoutAudioDataIsConvertedOnceAndThenReused) {
+    const Bytes package = package_without({"broken", "bulky1", "bulky2"});
+    EXPECT_EQ(install(package).at("converted_movies"), 5);
+    EXPECT_TRUE(file_text(destination_ / "data/media/movies/hollow.txt").ends_with(" 48000 2 0 1024\n"));
+    const Json again = install(package);
+    EXPECT_EQ(again.at("converted_movies"), 0);
+    EXPECT_EQ(again.at("reused_assets"), again.at("assets"));
 }
 
 }  // namespace
