@@ -19,9 +19,10 @@
 #include "forge/pcm_signal.h"
 #include "forge/sound_bank_writer.h"
 #include "forge/texture_writer.h"
-#include "install/forged_disc.h"
 #include "install/resource_group.h"
-#include "install/scratch_folder.h"
+#include "support/error_message.h"
+#include "support/forged_disc.h"
+#include "support/scratch_folder.h"
 
 namespace tessavon::setup {
 namespace {

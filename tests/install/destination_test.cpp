@@ -7,37 +7,17 @@
 #include <optional>
 
 #include "core/error.h"
-#include "install/scratch_folder.h"
 #include "platform/executable_path.h"
 #include "platform/free_space.h"
+#include "support/error_message.h"
+#include "support/scoped_variable.h"
+#include "support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 using namespace tessavon::setup;
 using namespace tessavon::setup::testing_support;
 
 namespace {
-
-// Sets an environment variable for one scope and puts the old value back.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value != nullptr)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedVariable() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // Restores the system's free-space query when a test ends.
 struct FreeSpaceQueryGuard {

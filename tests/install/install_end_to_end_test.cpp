@@ -1,7 +1,6 @@
 // The real tessavon-setup installing the demo disc from the command line, then verifying and reinstalling.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,9 +12,10 @@
 #include "core/sha256.h"
 #include "disc/disc.h"
 #include "install/destination.h"
-#include "install/scratch_folder.h"
 #include "platform/free_space.h"
-#include "platform/process.h"
+#include "support/child_run.h"
+#include "support/scratch_folder.h"
+#include "support/tree_snapshot.h"
 
 namespace fs = std::filesystem;
 
@@ -30,19 +30,10 @@ using testing_support::snapshot_tree;
 const fs::path demo_folder = fs::path(TESSAVON_BINARY_DIR) / "demo";
 const fs::path setup_program = fs::path(TESSAVON_BIN_DIR) / "tessavon-setup";
 
-struct SetupRun {
-    std::uint32_t exit_code;
-    std::string output;
-};
+using SetupRun = testing_support::ChildRun;
 
 SetupRun run_setup(const std::vector<std::string>& options, const fs::path& working_folder) {
-    std::vector<std::string> arguments = {setup_program.string()};
-    arguments.insert(arguments.end(), options.begin(), options.end());
-    platform::ChildProcess child(setup_program, arguments, working_folder);
-    std::string output;
-    while (!child.wait_for_exit(std::chrono::milliseconds(100))) child.collect_output(output, 1 << 20);
-    child.collect_output(output, 1 << 20);
-    return {child.exit_code(), output};
+    return testing_support::run_child(setup_program, options, working_folder);
 }
 
 class InstallEndToEndTest : public ::testing::Test {

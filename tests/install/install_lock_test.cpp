@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "core/error.h"
-#include "install/scratch_folder.h"
+#include "support/error_message.h"
+#include "support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 using namespace tessavon::setup;

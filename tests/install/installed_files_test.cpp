@@ -8,8 +8,10 @@
 #include "core/error.h"
 #include "core/files.h"
 #include "core/sha256.h"
-#include "install/scratch_folder.h"
 #include "package/compression_buffer.h"
+#include "support/error_message.h"
+#include "support/scratch_folder.h"
+#include "support/tree_snapshot.h"
 
 namespace fs = std::filesystem;
 using namespace tessavon::setup;
@@ -131,15 +133,6 @@ struct Installation {
     fs::path data(const std::string& path) const { return folder / "data" / path; }
 };
 
-std::string message_of(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "(nothing thrown)";
-}
-
 }  // namespace
 
 TEST(InstallationMetadata, ExistingMetadataIsCheckedBeforeAnythingChanges) {
@@ -186,13 +179,13 @@ TEST(InstallationMetadata, ExistingMetadataIsCheckedBeforeAnythingChanges) {
         c.prepare(setup);
         TreeSnapshot before = snapshot_tree(setup.folder.path());
         InstalledFiles files = setup.files();
-        EXPECT_NE(message_of([&] { files.check_existing_metadata(); }).find(c.message), std::string::npos) << c.name;
+        EXPECT_NE(failure_message([&] { files.check_existing_metadata(); }).find(c.message), std::string::npos) << c.name;
         EXPECT_EQ(snapshot_tree(setup.folder.path()), before) << c.name;
     }
 
     Installation without_runtime(Platform::steamdeck, {{"recipe.json", "{}"}, {"program/windows/tessavon.exe", "w"}});
     InstalledFiles files = without_runtime.files();
-    EXPECT_EQ(message_of([&] { files.check_existing_metadata(); }),
+    EXPECT_EQ(failure_message([&] { files.check_existing_metadata(); }),
               "The selected runtime is missing from this installer");
 }
 
@@ -244,7 +237,7 @@ TEST(ProgramFiles, OnlyIdenticalOrOwnedUnchangedFilesMayBeReplaced) {
         if (c.message.empty()) {
             EXPECT_NO_THROW(files.check_program_files()) << c.name;
         } else {
-            EXPECT_EQ(message_of([&] { files.check_program_files(); }), c.message) << c.name;
+            EXPECT_EQ(failure_message([&] { files.check_program_files(); }), c.message) << c.name;
         }
     }
 }
@@ -280,7 +273,7 @@ TEST(DataFolder, ExistingDataFolderNeedsOurManifestOfThisLayout) {
         Installation setup;
         c.prepare(setup);
         InstalledFiles files = setup.files();
-        EXPECT_EQ(message_of([&] { files.check_existing_data_folder(); }), c.message) << c.name;
+        EXPECT_EQ(failure_message([&] { files.check_existing_data_folder(); }), c.message) << c.name;
     }
 }
 
@@ -322,16 +315,16 @@ TEST(DataFiles, InstallsChecksAndRecordsEachFile) {
                   digest_of("new content") + R"(","conversion":"texture-bmp-v1","alpha":true})");
 
     Json wrong = asset_record("checked.bmp", "expected");
-    EXPECT_EQ(message_of([&] { files.install_data_file(wrong, as_bytes(std::string("produced")), true); }),
+    EXPECT_EQ(failure_message([&] { files.install_data_file(wrong, as_bytes(std::string("produced")), true); }),
               "Native converter output differs from reference: checked.bmp");
     wrong["sha256"] = digest_of("expected+");
-    EXPECT_EQ(message_of([&] { files.install_data_file(wrong, as_bytes(std::string("expected+")), true); }),
+    EXPECT_EQ(failure_message([&] { files.install_data_file(wrong, as_bytes(std::string("expected+")), true); }),
               "Native converter output differs from reference: checked.bmp");
-    EXPECT_EQ(message_of([&] { install("edited.bmp", "new edited"); }),
+    EXPECT_EQ(failure_message([&] { install("edited.bmp", "new edited"); }),
               "A modified or unowned data file would be overwritten: edited.bmp");
-    EXPECT_EQ(message_of([&] { install("foreign.bmp", "new foreign"); }),
+    EXPECT_EQ(failure_message([&] { install("foreign.bmp", "new foreign"); }),
               "A modified or unowned data file would be overwritten: foreign.bmp");
-    EXPECT_EQ(message_of([&] { install("folder.bmp", "x"); }), "A data filename is already a directory: folder.bmp");
+    EXPECT_EQ(failure_message([&] { install("folder.bmp", "x"); }), "A data filename is already a directory: folder.bmp");
     EXPECT_EQ(file_text(setup.data("edited.bmp")), "edited by the user");
     EXPECT_EQ(file_text(setup.data("foreign.bmp")), "not ours");
     EXPECT_EQ(files.installed_count(), 3u);

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,10 +19,11 @@
 #include "forge/sd3_writer.h"
 #include "install/destination.h"
 #include "install/movie_stage.h"
-#include "install/scratch_folder.h"
 #include "movie/movie_conversion.h"
 #include "platform/free_space.h"
-#include "platform/process.h"
+#include "support/child_run.h"
+#include "support/scratch_folder.h"
+#include "support/tree_snapshot.h"
 
 namespace fs = std::filesystem;
 
@@ -245,16 +245,12 @@ protected:
     // Runs an installation and returns its report.
     Json install(const fs::path& folder, const std::vector<std::string>& extra = {},
                  const fs::path& iso = demo_folder / "Tessavon.iso") {
-        std::vector<std::string> arguments = {
-            setup_program.string(), "--install",  "--iso",     iso.string(), "--destination",
-            folder.string(),        "--platform", "steamdeck", "--report",   report_.string()};
-        arguments.insert(arguments.end(), extra.begin(), extra.end());
-        platform::ChildProcess child(setup_program, arguments, scratch_.path());
-        std::string output;
-        while (!child.wait_for_exit(std::chrono::milliseconds(50))) child.collect_output(output, 1 << 20);
-        child.collect_output(output, 1 << 20);
+        std::vector<std::string> options = {"--install",  "--iso",     iso.string(), "--destination", folder.string(),
+                                            "--platform", "steamdeck", "--report",   report_.string()};
+        options.insert(options.end(), extra.begin(), extra.end());
+        const testing_support::ChildRun run = testing_support::run_child(setup_program, options, scratch_.path());
         Json result = read_json_file(report_);
-        EXPECT_EQ(child.exit_code() == 0, result.at("success").get<bool>()) << output;
+        EXPECT_EQ(run.exit_code == 0, result.at("success").get<bool>()) << run.output;
         return result;
     }
 

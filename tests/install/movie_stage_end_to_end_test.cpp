@@ -25,10 +25,12 @@
 #include "forge/sd3_writer.h"
 #include "install/destination.h"
 #include "install/perform_install.h"
-#include "install/scratch_folder.h"
 #include "movie/movie_conversion.h"
 #include "package_builder/package_builder.h"
 #include "recipe_maker/recipe_maker.h"
+#include "support/error_message.h"
+#include "support/scratch_folder.h"
+#include "support/tree_snapshot.h"
 
 namespace fs = std::filesystem;
 

@@ -21,12 +21,15 @@
 #include "forge/sound_bank_writer.h"
 #include "forge/texture_writer.h"
 #include "install/destination.h"
-#include "install/forged_disc.h"
-#include "install/scratch_folder.h"
 #include "install/transaction.h"
 #include "install/verification.h"
 #include "package_builder/package_builder.h"
 #include "recipe_maker/recipe_maker.h"
+#include "support/error_message.h"
+#include "support/forged_disc.h"
+#include "support/scoped_variable.h"
+#include "support/scratch_folder.h"
+#include "support/tree_snapshot.h"
 
 namespace fs = std::filesystem;
 
@@ -35,6 +38,7 @@ namespace {
 
 using testing_support::file_text;
 using testing_support::put_file;
+using testing_support::ScopedVariable;
 using testing_support::ScratchFolder;
 using testing_support::snapshot_tree;
 using testing_support::thrown_message;
@@ -105,31 +109,6 @@ Json& find_asset(Json& recipe, const std::string& path) {
     }
     throw std::runtime_error("no asset " + path);
 }
-
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value != nullptr) {
-            ::setenv(name, value, 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~ScopedVariable() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 struct Event {
     std::u16string text;

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <vector>
 
 #include "core/error.h"
@@ -11,9 +10,10 @@
 #include "core/sha256.h"
 #include "forge/game_archive_writer.h"
 #include "forge/texture_writer.h"
-#include "install/forged_disc.h"
-#include "install/scratch_folder.h"
-#include "platform/process.h"
+#include "support/child_run.h"
+#include "support/error_message.h"
+#include "support/forged_disc.h"
+#include "support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -108,13 +108,7 @@ TEST_F(RecipeMakerTest, FailsLikeTheInstallationWould) {
 }
 
 std::uint32_t run_maker(const std::vector<std::string>& options, const fs::path& folder) {
-    const fs::path program = fs::path(TESSAVON_BIN_DIR) / "tessavon-recipe-maker";
-    std::vector<std::string> arguments = {program.string()};
-    arguments.insert(arguments.end(), options.begin(), options.end());
-    platform::ChildProcess child(program, arguments, folder);
-    std::string output;
-    while (!child.wait_for_exit(std::chrono::milliseconds(100))) child.collect_output(output, 1 << 16);
-    return child.exit_code();
+    return testing_support::run_child(fs::path(TESSAVON_BIN_DIR) / "tessavon-recipe-maker", options, folder).exit_code;
 }
 
 TEST_F(RecipeMakerTest, CommandWritesTheRecipeWithTheOneSerialiser) {

@@ -3,40 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
-
 #include "core/error.h"
-#include "install/scratch_folder.h"
+#include "support/error_message.h"
+#include "support/scoped_variable.h"
+#include "support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 using namespace tessavon::setup;
 using namespace tessavon::setup::testing_support;
 
 namespace {
-
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value != nullptr)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedVariable() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // A home folder of its own, with every XDG variable that could point elsewhere cleared.
 struct Home {

@@ -12,8 +12,10 @@
 
 #include "core/error.h"
 #include "install/install_lock.h"
-#include "install/scratch_folder.h"
 #include "platform/durability.h"
+#include "support/error_message.h"
+#include "support/scratch_folder.h"
+#include "support/tree_snapshot.h"
 
 namespace fs = std::filesystem;
 using namespace tessavon::setup;

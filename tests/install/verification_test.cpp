@@ -8,7 +8,8 @@
 #include "core/error.h"
 #include "core/files.h"
 #include "core/sha256.h"
-#include "install/scratch_folder.h"
+#include "support/error_message.h"
+#include "support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 using namespace tessavon::setup;

@@ -1,0 +1,46 @@
+// A snapshot of a whole tree, to compare a folder before and after.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "support/scratch_folder.h"
+
+namespace tessavon::setup::testing_support {
+
+// Kind, permission bits and content of every entry below a folder, keyed by relative path.
+struct TreeEntry {
+    std::filesystem::file_type kind;
+    std::filesystem::perms perms;
+    std::string content;  // file bytes, or a link's target
+    bool operator==(const TreeEntry&) const = default;
+};
+
+using TreeSnapshot = std::map<std::string, TreeEntry>;
+
+inline TreeSnapshot snapshot_tree(const std::filesystem::path& root) {
+    TreeSnapshot tree;
+    for (auto it = std::filesystem::recursive_directory_iterator(root);
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
+        std::filesystem::file_status status = it->symlink_status();
+        TreeEntry entry{status.type(), status.permissions(), {}};
+        if (status.type() == std::filesystem::file_type::regular) entry.content = file_text(it->path());
+        if (status.type() == std::filesystem::file_type::symlink) {
+            entry.content = std::filesystem::read_symlink(it->path()).string();
+        }
+        tree.emplace(std::filesystem::relative(it->path(), root).string(), entry);
+    }
+    return tree;
+}
+
+inline std::string describe(const TreeSnapshot& tree) {
+    std::string text;
+    for (const auto& [name, entry] : tree) {
+        text += name + " kind " + std::to_string(static_cast<int>(entry.kind)) + " perms " +
+                std::to_string(static_cast<int>(entry.perms)) + " bytes " + std::to_string(entry.content.size()) + "\n";
+    }
+    return text;
+}
+
+}  // namespace tessavon::setup::testing_support
