@@ -17,6 +17,7 @@
 #include "forge/adpcm_encoder.h"
 #include "forge/pcm_signal.h"
 #include "forge/psx_reference_decoder.h"
+#include "plain_adpcm.h"
 
 namespace tessavon::setup {
 namespace {
@@ -207,6 +208,69 @@ TEST(AdpcmRuns, DecodeAsEachRunAloneWithItsOwnHistory) {
             EXPECT_EQ(states[r].s1, expected_states[r].s1);
             EXPECT_EQ(states[r].s2, expected_states[r].s2);
         }
+    }
+}
+
+// Every filter at every shift, from histories at and near both limits, against the plain decoder:
+// the block decoder, and runs decoded eight side by side (the vector path) in both output layouts.
+TEST(AdpcmPlain, EveryFilterAndShiftClampsAndRoundsLikeThePlainDecoder) {
+    std::mt19937 random(11);
+    const std::int32_t edges[] = {-32768, -32767, -20000, -1, 0, 1, 20000, 32766, 32767};
+    testing::ClampCounts clamps[5];
+    for (int filter = 0; filter < 5; ++filter) {
+        for (int shift = 0; shift <= 12; ++shift) {
+            // 19 runs: two full rounds of eight lanes and three left over; the runs' lengths differ
+            // so lanes end at different steps, and some runs are split into two parts.
+            std::vector<Bytes> blocks(19);
+            std::vector<AdpcmState> states(19), block_states(19);
+            std::vector<std::vector<std::int16_t>> expected(19);
+            for (std::size_t r = 0; r < blocks.size(); ++r) {
+                std::size_t count = 1 + (r * 7 + static_cast<std::size_t>(shift)) % 9;
+                for (std::size_t b = 0; b < count; ++b) {
+                    Bytes one = testing::random_adpcm_block(random, shift, filter, static_cast<std::uint8_t>(b % 8));
+                    blocks[r].insert(blocks[r].end(), one.begin(), one.end());
+                }
+                states[r] = {edges[r % 9], edges[(r + 4) % 9]};
+                block_states[r] = states[r];
+                testing::PlainHistory history{states[r].s1, states[r].s2};
+                for (std::size_t at = 0; at < blocks[r].size(); at += 16) {
+                    testing::plain_decode_block(blocks[r].data() + at, history, expected[r], &clamps[filter]);
+                }
+                Bytes out;
+                for (std::size_t at = 0; at < blocks[r].size(); at += 16)
+                    decode_adpcm_block(blocks[r], at, block_states[r], out);
+                ASSERT_EQ(pcm_samples(out), expected[r]) << "filter " << filter << " shift " << shift << " run " << r;
+                EXPECT_EQ(block_states[r].s1, history.s1);
+                EXPECT_EQ(block_states[r].s2, history.s2);
+            }
+            for (std::uint64_t stride : {2u, 6u}) {
+                std::vector<Bytes> outputs(blocks.size());
+                std::vector<AdpcmState> run_states = states;
+                std::vector<AdpcmRun> runs;
+                for (std::size_t r = 0; r < blocks.size(); ++r) {
+                    std::uint64_t split = r % 3 == 0 ? blocks[r].size() / 32 * 16 : blocks[r].size();
+                    outputs[r].assign(expected[r].size() * stride, 0);
+                    runs.push_back(AdpcmRun{subview(blocks[r], 0, split), subview(blocks[r], split, blocks[r].size() - split),
+                                            &run_states[r], outputs[r].data(), stride});
+                }
+                decode_checked_adpcm_runs(runs);
+                for (std::size_t r = 0; r < blocks.size(); ++r) {
+                    std::vector<std::int16_t> got;
+                    for (std::size_t i = 0; i < expected[r].size(); ++i) {
+                        got.push_back(static_cast<std::int16_t>(outputs[r][i * stride] | outputs[r][i * stride + 1] << 8));
+                    }
+                    ASSERT_EQ(got, expected[r]) << "filter " << filter << " shift " << shift << " stride " << stride
+                                                << " run " << r;
+                    EXPECT_EQ(run_states[r].s1, block_states[r].s1);
+                    EXPECT_EQ(run_states[r].s2, block_states[r].s2);
+                }
+            }
+        }
+    }
+    // The inputs did reach both limits with every predicting filter.
+    for (int filter = 1; filter < 5; ++filter) {
+        EXPECT_GT(clamps[filter].low, 100u) << filter;
+        EXPECT_GT(clamps[filter].high, 100u) << filter;
     }
 }
 

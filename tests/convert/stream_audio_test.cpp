@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <random>
 #include <vector>
 
 #include "convert/adpcm.h"
@@ -16,6 +17,7 @@
 #include "forge/pcm_signal.h"
 #include "forge/psx_reference_decoder.h"
 #include "forge/stream_audio_writer.h"
+#include "plain_adpcm.h"
 
 namespace tessavon::setup {
 namespace {
@@ -61,6 +63,39 @@ TEST(StreamAudio, EveryChannelCountInterleavesItsChannelParts) {
                 ASSERT_EQ(interleaved[s * channels + c], expected[s]) << channels << " channels, channel " << c;
             }
         }
+    }
+}
+
+// Random blocks of every filter and shift, with any flags, decoded channel by channel with the
+// plain decoder: the vector path (8 and 16 channels) and the plain one give exactly its samples.
+TEST(StreamAudio, EveryChannelCountGivesThePlainDecodersSamplesExactly) {
+    std::mt19937 random(5);
+    for (std::uint32_t channels : {1u, 2u, 4u, 8u, 16u}) {
+        Bytes stream;
+        for (int chunk = 0; chunk < 3; ++chunk) {
+            for (int b = 0; b < 128; ++b) {
+                Bytes one = testing::random_adpcm_block(random, static_cast<int>(random() % 13),
+                                                        static_cast<int>(random() % 5),
+                                                        static_cast<std::uint8_t>(random() % 8));
+                stream.insert(stream.end(), one.begin(), one.end());
+            }
+        }
+        const std::size_t part = 2048 / channels;
+        std::vector<std::vector<std::int16_t>> expected(channels);
+        std::vector<testing::PlainHistory> histories(channels);
+        for (std::size_t chunk = 0; chunk < stream.size(); chunk += 2048) {
+            for (std::size_t c = 0; c < channels; ++c) {
+                for (std::size_t j = 0; j < part; j += 16) {
+                    testing::plain_decode_block(stream.data() + chunk + part * c + j, histories[c], expected[c]);
+                }
+            }
+        }
+        std::vector<std::int16_t> interleaved;
+        for (std::size_t s = 0; s < expected[0].size(); ++s) {
+            for (std::size_t c = 0; c < channels; ++c) interleaved.push_back(expected[c][s]);
+        }
+        ASSERT_EQ(interleaved.size(), 3u * 3584u);
+        EXPECT_EQ(pcm_samples(decode_stream(stream, channels)), interleaved) << channels << " channels";
     }
 }
 

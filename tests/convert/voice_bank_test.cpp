@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "forge/adpcm_encoder.h"
 #include "forge/pcm_signal.h"
 #include "forge/voice_bank_writer.h"
+#include "plain_adpcm.h"
 
 namespace tessavon::setup {
 namespace {
@@ -144,6 +146,39 @@ TEST(VoiceBank, ManyLinesOfMixedLengthsAndPartsEachDecodeAlone) {
         Bytes pcm = expected_pcm(line.adpcm);
         ASSERT_EQ(wav.size(), 44 + pcm.size() + 52) << line.id;
         EXPECT_EQ(Bytes(wav.begin() + 44, wav.begin() + 44 + pcm.size()), pcm) << line.id;
+    }
+}
+
+// Lines of random blocks (every filter and shift, clamping often), some split with the streamed
+// file, decoded side by side: each is exactly what the plain decoder gives up to its end flag.
+TEST(VoiceBank, LinesDecodeExactlyLikeThePlainDecoder) {
+    std::mt19937 random(9);
+    std::vector<forge::VoiceLine> lines;
+    std::vector<std::vector<std::int16_t>> expected;
+    for (std::uint32_t i = 0; i < 21; ++i) {
+        std::size_t count = 1 + (i * 5) % 13;
+        Bytes adpcm = testing::random_adpcm_blocks(random, count);
+        // Every third line ends early, the blocks after its end flag being left undecoded.
+        std::size_t end = i % 3 == 0 ? count / 2 : count;
+        if (end < count) adpcm[end * 16 + 1] = 1;
+        testing::PlainHistory history;
+        std::vector<std::int16_t> samples;
+        for (std::size_t b = 0; b <= std::min(end, count - 1); ++b) {
+            testing::plain_decode_block(adpcm.data() + b * 16, history, samples);
+        }
+        forge::VoiceLine line = voice_line(i, adpcm);
+        if (i % 4 == 1) line.in_bank = static_cast<std::uint32_t>(count / 2 * 16);
+        if (i % 7 == 3) line.in_bank = 0;
+        lines.push_back(line);
+        expected.push_back(samples);
+    }
+    forge::VoiceBankFiles files = forge::write_voice_bank(lines, 2);
+    NamedOutputs outputs = convert_voice_bank(files.bank, files.stream);
+    ASSERT_EQ(outputs.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Bytes& wav = outputs.at(std::to_string(lines[i].id) + ".wav");
+        ASSERT_EQ(read_u32le(wav, 40), expected[i].size() * 2) << i;
+        EXPECT_EQ(pcm_samples(subview(wav, 44, expected[i].size() * 2)), expected[i]) << i;
     }
 }
 
