@@ -15,18 +15,12 @@
 #include "forge/adpcm_encoder.h"
 #include "forge/text_table_writer.h"
 #include "forge/texture_writer.h"
+#include "support/error_message.h"
 
 namespace tessavon::setup {
 namespace {
 
-std::string failure_of(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "nothing thrown";
-}
+using testing_support::failure_message;
 
 TEST(ConvertMember, RawCopiesTheMemberUnchanged) {
     const Bytes member = {0, 1, 2, 0xFF, 0x80};
@@ -40,7 +34,8 @@ TEST(ConvertMember, KindsNotExactlyInTheTableFailWithTheKindUnchanged) {
          {"Raw", "raw ", "", "RAW", "map-bitmap-v1", "font-bitmap-v1", "voice-wav-v1", "sound-bank-pcm-v1",
           "resource-catalog-v1", "speech-normalization-v1", "movie-mp4-v1", "stream-wav-v2"}) {
         Json asset = {{"width", 2}, {"height", 2}, {"channels", 1}, {"rate", 48000}};
-        EXPECT_EQ(failure_of([&] { convert_member(kind, Bytes(64), asset); }), "Unsupported native conversion: " + kind)
+        EXPECT_EQ(failure_message([&] { convert_member(kind, Bytes(64), asset); }),
+                  "Unsupported native conversion: " + kind)
             << kind;
     }
 }
@@ -92,22 +87,22 @@ TEST(ConvertMember, EachKindReachesItsConverterWithTheRecordsParameters) {
 TEST(ConvertMember, MissingParametersNameTheFirstOfEachPair) {
     const Bytes texture = forge::patterned_rgb16_texture(2, 2, 1);
     for (const std::string kind : {"effect-bitmap-v1", "rgba-bitmap-v1", "effect-index-bitmap-v1"}) {
-        EXPECT_NE(failure_of([&] {
+        EXPECT_NE(failure_message([&] {
                       convert_member(kind, texture, {{"path", "x"}});
                   }).find("key 'height' not found"),
                   std::string::npos)
             << kind;
-        EXPECT_NE(failure_of([&] {
+        EXPECT_NE(failure_message([&] {
                       convert_member(kind, texture, {{"height", 2}});
                   }).find("key 'width' not found"),
                   std::string::npos)
             << kind;
     }
-    EXPECT_NE(failure_of([&] {
+    EXPECT_NE(failure_message([&] {
                   convert_member("stream-wav-v1", Bytes(2048), {{"path", "x"}});
               }).find("key 'rate' not found"),
               std::string::npos);
-    EXPECT_NE(failure_of([&] {
+    EXPECT_NE(failure_message([&] {
                   convert_member("stream-wav-v1", Bytes(2048), {{"rate", 48000}});
               }).find("key 'channels' not found"),
               std::string::npos);

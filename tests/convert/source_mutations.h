@@ -11,8 +11,11 @@
 
 #include "core/bytes.h"
 #include "core/error.h"
+#include "support/error_message.h"
 
 namespace tessavon::setup::testing {
+
+using testing_support::setup_error_message;
 
 // A byte range of the source that holds fields which steer the reader.
 struct HotRange {
@@ -56,17 +59,6 @@ inline void expect_only_setup_errors(const Bytes& valid, const std::function<voi
     }
     // The mutations must reach the checks, or the test proves nothing.
     EXPECT_GT(failures, 0);
-}
-
-// Runs `call` and returns its SetupError message, or a note that it did not fail.
-template <typename Call>
-std::string setup_error_message(Call&& call) {
-    try {
-        call();
-    } catch (const SetupError& error) {
-        return error.what();
-    }
-    return "(no SetupError)";
 }
 
 }  // namespace tessavon::setup::testing

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -17,33 +16,12 @@
 #include "forge/archive_store_writer.h"
 #include "forge/elf_writer.h"
 #include "forge/iso_writer.h"
+#include "support/error_message.h"
+#include "support/scratch_folder.h"
 
 namespace tessavon::setup::testing {
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        static std::atomic<int> counter{0};
-        static const unsigned run = std::random_device()();
-        path_ = std::filesystem::temp_directory_path() /
-                ("tessavon-disc-" + std::to_string(run) + "-" + std::to_string(counter++));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
+using TemporaryFolder = testing_support::ScratchFolder;
 
 inline Bytes sample_executable() {
     forge::ElfWriter writer;
@@ -107,14 +85,6 @@ inline DiscParts disc_parts(const std::map<std::string, Bytes>& files = sample_g
     return parts;
 }
 
-// The message of the SetupError that `action` throws, or a note that it threw none.
-inline std::string setup_error_message(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const SetupError& error) {
-        return error.what();
-    }
-    return "(no SetupError)";
-}
+using testing_support::setup_error_message;
 
 }  // namespace tessavon::setup::testing

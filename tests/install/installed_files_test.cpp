@@ -179,7 +179,8 @@ TEST(InstallationMetadata, ExistingMetadataIsCheckedBeforeAnythingChanges) {
         c.prepare(setup);
         TreeSnapshot before = snapshot_tree(setup.folder.path());
         InstalledFiles files = setup.files();
-        EXPECT_NE(failure_message([&] { files.check_existing_metadata(); }).find(c.message), std::string::npos) << c.name;
+        EXPECT_NE(failure_message([&] { files.check_existing_metadata(); }).find(c.message), std::string::npos)
+            << c.name;
         EXPECT_EQ(snapshot_tree(setup.folder.path()), before) << c.name;
     }
 
@@ -324,7 +325,8 @@ TEST(DataFiles, InstallsChecksAndRecordsEachFile) {
               "A modified or unowned data file would be overwritten: edited.bmp");
     EXPECT_EQ(failure_message([&] { install("foreign.bmp", "new foreign"); }),
               "A modified or unowned data file would be overwritten: foreign.bmp");
-    EXPECT_EQ(failure_message([&] { install("folder.bmp", "x"); }), "A data filename is already a directory: folder.bmp");
+    EXPECT_EQ(failure_message([&] { install("folder.bmp", "x"); }),
+              "A data filename is already a directory: folder.bmp");
     EXPECT_EQ(file_text(setup.data("edited.bmp")), "edited by the user");
     EXPECT_EQ(file_text(setup.data("foreign.bmp")), "not ours");
     EXPECT_EQ(files.installed_count(), 3u);

@@ -10,12 +10,14 @@
 #include "forge/sd3_writer.h"
 #include "movie/sd3_container.h"
 #include "picture_fidelity.h"
+#include "support/error_message.h"
 
 namespace tessavon::setup {
 namespace {
 
 using forge::IpuEncoding;
 using forge::PictureScene;
+using testing_support::setup_error_message;
 
 constexpr double min_psnr = 45.0;
 
@@ -34,15 +36,6 @@ MoviePictureState open_state(std::uint32_t width, std::uint32_t height) {
 
 MovieFrame frame_of(const char* tag, const Bytes& payload) {
     return MovieFrame{{tag, ByteView(payload)}};
-}
-
-std::string failure_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const SetupError& error) {
-        return error.what();
-    }
-    return "no failure";
 }
 
 struct PathCase {
@@ -190,7 +183,8 @@ TEST(MoviePicture, DefaultPathFailures) {
         Bytes payload = default_payload(32, 32, 2);
         c.damage(payload);
         MoviePictureState state = open_state(32, 32);
-        EXPECT_EQ(failure_of([&] { decode_movie_picture(frame_of("VSF2", payload), state); }), c.message) << c.what;
+        EXPECT_EQ(setup_error_message([&] { decode_movie_picture(frame_of("VSF2", payload), state); }), c.message)
+            << c.what;
     }
 }
 
@@ -198,10 +192,10 @@ TEST(MoviePicture, AStripTooFewFailsOnBothPaths) {
     // 48 rows need three strips: a 32-row picture gives only two.
     Bytes payload = default_payload(32, 32);
     MoviePictureState state = open_state(32, 48);
-    EXPECT_EQ(failure_of([&] { decode_movie_picture(frame_of("VSF2", payload), state); }),
+    EXPECT_EQ(setup_error_message([&] { decode_movie_picture(frame_of("VSF2", payload), state); }),
               "Missing movie strip terminator");
     state.intra_matrix.assign(64, 16);
-    EXPECT_EQ(failure_of([&] { decode_movie_picture(frame_of("VSF2", payload), state); }),
+    EXPECT_EQ(setup_error_message([&] { decode_movie_picture(frame_of("VSF2", payload), state); }),
               "Missing IPU strip terminator");
 }
 
@@ -210,7 +204,7 @@ TEST(MoviePicture, FlagsRefusedOnTheMpeg2PathAfterAMatrix) {
     patch_u32(payload, 8, 0x61);
     MoviePictureState state = open_state(32, 32);
     state.intra_matrix.assign(64, 16);
-    EXPECT_EQ(failure_of([&] { decode_movie_picture(frame_of("VSF2", payload), state); }),
+    EXPECT_EQ(setup_error_message([&] { decode_movie_picture(frame_of("VSF2", payload), state); }),
               "Unsupported VSF2 descriptor");
 }
 
@@ -224,7 +218,7 @@ TEST(MoviePicture, DamagedStripsAreTheDecodersFailure) {
     append_u32le(empty_strip, 0);
     empty_strip.insert(empty_strip.end(), {0x00, 0x00, 0x01, 0xB0});
     MoviePictureState state = open_state(32, 16);
-    std::string message = failure_of([&] { decode_movie_picture(frame_of("VSF2", empty_strip), state); });
+    std::string message = setup_error_message([&] { decode_movie_picture(frame_of("VSF2", empty_strip), state); });
     EXPECT_EQ(message.rfind("Decode movie packet: ", 0), 0u) << message;
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/error.h"
 #include "forge/sd3_writer.h"
+#include "support/error_message.h"
 
 namespace tessavon::setup {
 namespace {
@@ -14,6 +15,7 @@ namespace {
 using forge::Sd3Frame;
 using forge::Sd3Movie;
 using forge::Sd3Subchunk;
+using testing_support::setup_error_message;
 
 Sd3Frame frame_with(std::vector<Sd3Subchunk> subchunks) {
     return Sd3Frame{std::move(subchunks)};
@@ -24,15 +26,6 @@ Sd3Movie two_frame_movie() {
     movie.frames.push_back(frame_with({{"VSF1", Bytes(17, 0xAA), 3}, {"ASC1", Bytes(8, 0x11), 0}}));
     movie.frames.push_back(frame_with({{"VSF2", Bytes(24, 0xBB), 0}}));
     return movie;
-}
-
-std::string failure_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const SetupError& error) {
-        return error.what();
-    }
-    return "no failure";
 }
 
 void patch_u32(Bytes& bytes, std::size_t offset, std::uint32_t value) {
@@ -152,7 +145,7 @@ TEST(Sd3Container, RefusesEveryStructuralFault) {
     };
     for (const Case& c : cases) {
         Bytes file = c.make();
-        EXPECT_EQ(failure_of([&] { parse_movie(file); }), c.message) << c.what;
+        EXPECT_EQ(setup_error_message([&] { parse_movie(file); }), c.message) << c.what;
     }
 }
 
@@ -176,8 +169,8 @@ TEST(Sd3Container, LayoutAcceptsOnlySupportedHeaders) {
         {header_of(640, 448, 30, 0, 2), false},     {header_of(640, 448, 30, 48000, 0), false},
     };
     for (const Case& c : cases) {
-        std::string result = failure_of([&] { check_movie_layout(c.header, frames); });
-        EXPECT_EQ(result, c.supported ? "no failure" : "Unsupported movie dimensions or audio")
+        std::string result = setup_error_message([&] { check_movie_layout(c.header, frames); });
+        EXPECT_EQ(result, c.supported ? "(no SetupError)" : "Unsupported movie dimensions or audio")
             << c.header.width << "x" << c.header.height << " " << c.header.frame_rate << " fps " << c.header.sample_rate
             << " Hz " << c.header.channels;
     }
@@ -196,15 +189,15 @@ TEST(Sd3Container, LayoutKeepsPicturesBeforeTheTail) {
     EXPECT_EQ(count_video_frames(good), 2u);
     EXPECT_EQ(movie_audio_stream(good), (Bytes{1, 2, 3}));
 
-    EXPECT_EQ(failure_of([&] {
+    EXPECT_EQ(setup_error_message([&] {
                   check_movie_layout(header, {with_picture, both_pictures});
               }),
               "Multiple pictures in a movie frame");
-    EXPECT_EQ(failure_of([&] {
+    EXPECT_EQ(setup_error_message([&] {
                   check_movie_layout(header, {with_picture, with_picture, MovieFrame{}, with_picture});
               }),
               "Picture after audio-only tail");
-    EXPECT_EQ(failure_of([&] {
+    EXPECT_EQ(setup_error_message([&] {
                   check_movie_layout(header, {audio_only, with_picture});
               }),
               "Picture after audio-only tail");
