@@ -60,7 +60,6 @@ Bytes facial_chunk(ByteView bank, std::uint32_t facial) {
     require(poses >= 2 && poses <= max_poses && length != 0 && read_u32le(bank, std::uint64_t{facial} + 8) == 0 &&
                 read_u32le(bank, std::uint64_t{facial} + 12) == 0,
             "Invalid voice facial track");
-    ByteView table = subview(bank, std::uint64_t{facial} + 16, poses * pose_size);
 
     Bytes chunk;
     chunk.reserve(20 + 16 * std::uint64_t{poses});
@@ -70,14 +69,14 @@ Bytes facial_chunk(ByteView bank, std::uint32_t facial) {
     append_u32le(chunk, poses);
     append_u32le(chunk, length);
     for (std::uint64_t r = 0; r < poses; ++r) {
-        std::uint64_t pose = r * pose_size;
-        std::uint32_t a = read_u32le(table, pose);
-        std::uint32_t b = read_u32le(table, pose + 4);
-        std::uint32_t c = read_u32le(table, pose + 8);
-        std::uint32_t weight = read_u32le(table, pose + 16);
-        require(
-            a <= 7 && b <= 255 && c != 0 && read_u32le(table, pose + 12) == 0 && (weight & 0x7F800000) != 0x7F800000,
-            "Invalid facial pose");
+        // Read pose by pose: a bad pose is reported even when the table runs past the bank.
+        ByteView pose = subview(bank, std::uint64_t{facial} + 16 + r * pose_size, pose_size);
+        std::uint32_t a = read_u32le(pose, 0);
+        std::uint32_t b = read_u32le(pose, 4);
+        std::uint32_t c = read_u32le(pose, 8);
+        std::uint32_t weight = read_u32le(pose, 16);
+        require(a <= 7 && b <= 255 && c != 0 && read_u32le(pose, 12) == 0 && (weight & 0x7F800000) != 0x7F800000,
+                "Invalid facial pose");
         append_u32le(chunk, b * 8);
         append_u32le(chunk, b * 8 + a);
         append_u32le(chunk, c);

@@ -275,7 +275,15 @@ TEST(VoiceBank, FailureMessages) {
         {"length value 0", 2, [&](auto& f) { facial(f, 1, 0); }, "Invalid voice facial track"},
         {"third word", 2, [&](auto& f) { facial(f, 2, 1); }, "Invalid voice facial track"},
         {"fourth word", 1, [&](auto& f) { facial(f, 3, 1); }, "Invalid voice facial track"},
-        {"poses beyond bank", 2, [&](auto& f) { facial(f, 0, 65536); }, "Source data extent is out of bounds"},
+        {"second pose cut by the bank's end", 2, [&](auto& f) { f.bank.resize(f.facial[0] + 16 + 20 + 10); },
+         "Source data extent is out of bounds"},
+        // Poses are checked one by one, so a bad pose before the bank's end wins over the extent.
+        {"bad pose before poses beyond bank", 2,
+         [&](auto& f) {
+             facial(f, 0, 65536);
+             pose(f, 0, 8);
+         },
+         "Invalid facial pose"},
         {"pose a", 2, [&](auto& f) { pose(f, 0, 8); }, "Invalid facial pose"},
         {"pose b", 2, [&](auto& f) { pose(f, 1, 256); }, "Invalid facial pose"},
         {"pose c", 1, [&](auto& f) { pose(f, 2, 0); }, "Invalid facial pose"},
