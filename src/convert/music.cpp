@@ -82,8 +82,10 @@ void write_program_rows(std::string& text, ByteView header, BankSamples& samples
             .field(static_cast<std::uint32_t>(head >> 7))
             .end();
         for (std::uint32_t w = 0; w <= (head & 0x7Fu); ++w) {
-            ByteView tone = subview(header, q + 8 + 16 * w, 16);
-            std::uint32_t index = samples.index_of(std::uint64_t{read_u16le(tone, 4)} * 8);
+            std::uint64_t j = q + 8 + 16 * w;
+            // The sample comes first: its failures win over a record cut short after its offset.
+            std::uint32_t index = samples.index_of(std::uint64_t{read_u16le(header, j + 4)} * 8);
+            ByteView tone = subview(header, j, 16);
             write_tone_row(text, u, tone, index);
         }
     }

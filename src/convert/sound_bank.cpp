@@ -114,8 +114,10 @@ void write_program_rows(std::string& text, ByteView header, BankSamples& samples
             .field(read_u8(header, q + 4))
             .end();
         for (std::uint32_t k = lo; k <= hi; ++k) {
-            ByteView tone = subview(header, q + 8 + 16 * (k - lo), 16);
-            std::uint32_t index = samples.index_of(std::uint64_t{read_u16le(tone, 4)} * 8);
+            std::uint64_t t = q + 8 + 16 * (k - lo);
+            // The sample comes first: its failures win over a record cut short after its offset.
+            std::uint32_t index = samples.index_of(std::uint64_t{read_u16le(header, t + 4)} * 8);
+            ByteView tone = subview(header, t, 16);
             TsvRow row(text);
             row.field("tone").field(u).field(k).field(index).field(read_u8(tone, 2));
             row.field(static_cast<std::int32_t>(static_cast<std::int8_t>(read_u8(tone, 3))));

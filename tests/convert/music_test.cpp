@@ -280,6 +280,14 @@ TEST(Music, BankAndHeaderFailures) {
         {"bad block", 2, [](auto& f) { f.bank.body[32] = 0x0D; }, "Invalid authored ADPCM block"},
         {"tones beyond header", 2, [](auto& f) { f.bank.header[f.bank.programs[1]] = 0x7F; },
          "Source data extent is out of bounds"},
+        // The sample is decoded before the rest of its tone record is read.
+        {"bad sample of a tone cut after its sample offset", 1,
+         [](auto& f) {
+             f.bank.header.resize(f.bank.programs[1] + 8 + 6);
+             put_u32(f.bank.header, 0, static_cast<std::uint32_t>(f.bank.header.size()));
+             f.bank.body[f.bank.body.size() - 15] = 0;
+         },
+         "Unterminated sound-bank sample"},
     };
     for (const Case& c : cases) {
         MusicFiles files{forge::write_music_sequence(sequence_spec(example_events())),

@@ -248,6 +248,17 @@ TEST(SoundBank, FailureMessages) {
          "Sample offset is invalid"},
         {"unterminated sample", [](auto& f) { f.body[f.body.size() - 15] = 0; }, "Unterminated sound-bank sample"},
         {"bad block", [](auto& f) { f.body[16] = 0x0D; }, "Invalid authored ADPCM block"},
+        // Program 2 moved to the header's end with its tone record cut after the sample offset: the
+        // sample is decoded before the rest of the record is read.
+        {"bad sample of a tone cut after its sample offset",
+         [&](auto& f) {
+             Bytes moved(f.header.begin() + program(f, 2), f.header.begin() + program(f, 2) + 8 + 6);
+             put_u16(f.header, f.layout.program_table + 2 + 2 * 2,
+                     static_cast<std::uint16_t>(f.header.size() - f.layout.program_table));
+             f.header.insert(f.header.end(), moved.begin(), moved.end());
+             f.body[f.body.size() - 15] = 0;
+         },
+         "Unterminated sound-bank sample"},
         {"group count", [](auto& f) { put_u16(f.header, f.layout.group_table, 128); }, "Too many effect groups"},
         {"sequence count",
          [](auto& f) {
