@@ -14,20 +14,20 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/error.h"
 #include "core/sha256.h"
-#include "platform/process.h"
 
 namespace {
 
 using namespace tessavon::setup;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::find_program;
 
 constexpr std::uint64_t file_bytes = 1ULL << 30;
 
@@ -36,37 +36,17 @@ void write_random_file(const fs::path& path) {
     std::vector<std::uint64_t> block((1 << 20) / sizeof(std::uint64_t));
     std::uint64_t state = 0x9E3779B97F4A7C15ULL;
     for (std::uint64_t written = 0; written < file_bytes; written += block.size() * sizeof(std::uint64_t)) {
-        for (auto& word : block) {
-            state ^= state << 13;
-            state ^= state >> 7;
-            state ^= state << 17;
-            word = state;
-        }
+        for (auto& word : block) word = bench::next_random(state);
         out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size() * 8));
     }
     require(out.good(), "Cannot write the benchmark file " + path.string());
 }
 
-// A program found on PATH, or empty.
-fs::path find_program(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path ? path : "/usr/bin:/bin");
-    std::string folder;
-    while (std::getline(folders, folder, ':')) {
-        fs::path candidate = fs::path(folder) / name;
-        if (!folder.empty() && fs::exists(candidate)) return candidate;
-    }
-    return {};
-}
-
 // Runs a command to its end and returns what it printed.
 std::string run_command(const fs::path& program, const std::vector<std::string>& arguments) {
-    platform::ChildProcess child(program, arguments, fs::current_path());
-    std::string output;
-    while (!child.wait_for_exit(std::chrono::milliseconds(20))) child.collect_output(output, 4096);
-    child.collect_output(output, 4096);
-    require(child.exit_code() == 0, program.string() + " failed: " + output);
-    return output;
+    const bench::ProgramRun run = bench::run_program(program, arguments, fs::current_path());
+    require(run.exit_code == 0, program.string() + " failed: " + run.output);
+    return run.output;
 }
 
 struct Contender {
@@ -110,8 +90,7 @@ int main(int argc, char** argv) {
             for (Contender& contender : contenders) {
                 auto start = Clock::now();
                 contender.result = contender.digest();
-                double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-                contender.best_seconds = std::min(contender.best_seconds, seconds);
+                contender.best_seconds = std::min(contender.best_seconds, bench::seconds_since(start));
             }
         }
         fs::remove(file);

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/error.h"
 #include "core/files.h"
 #include "demo_disc.h"
@@ -16,7 +17,6 @@
 #include "install/movie_stage.h"
 #include "install/perform_install.h"
 #include "package_builder/package_builder.h"
-#include "platform/process.h"
 #include "recipe_maker/recipe_maker.h"
 
 namespace fs = std::filesystem;
@@ -27,11 +27,8 @@ namespace {
 const fs::path setup_program = fs::path(TESSAVON_BIN_DIR) / "tessavon-setup";
 const fs::path demo_runtime = fs::path(TESSAVON_SOURCE_DIR) / "src/resources/demo_runtime";
 
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using bench::Clock;
+using bench::seconds_since;
 
 struct Settings {
     unsigned movies = 6;
@@ -97,11 +94,8 @@ double convert_alone(const fs::path& iso, const fs::path& output, const std::str
                                                 "/archive/movie/" + stem + ".sd3",
                                                 ""};
     const Clock::time_point start = Clock::now();
-    platform::ChildProcess child(setup_program, arguments, output);
-    std::string text;
-    while (!child.wait_for_exit(std::chrono::milliseconds(10))) child.collect_output(text, 65536);
-    child.collect_output(text, 65536);
-    require(child.exit_code() == 0, "The worker failed for " + stem + ": " + text);
+    const bench::ProgramRun run = bench::run_program(setup_program, arguments, output);
+    require(run.exit_code == 0, "The worker failed for " + stem + ": " + run.output);
     return seconds_since(start);
 }
 

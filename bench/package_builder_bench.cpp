@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/bytes.h"
 #include "core/json.h"
 #include "package_builder/package_builder.h"
@@ -17,38 +18,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Executable-like bytes: repeats at every distance, words, small numbers, zero runs and some noise.
+// Executable-like bytes, with the words of a native program.
 Bytes program_bytes(std::size_t size, std::mt19937& random) {
     static const std::vector<std::string> words = {"Tessavon",     "runtime", "texture",      "GLIBC_2.34", "::load(",
                                                    "std::vector<", ".text",   "_ZN8tessavon", "\0\0\0\0",   "error: "};
-    Bytes out;
-    while (out.size() < size) {
-        switch (random() % 5) {
-            case 0:
-                if (out.size() > 64) {
-                    std::size_t distance = 1 + random() % std::min<std::size_t>(out.size() - 1, 65000);
-                    std::size_t length = 3 + random() % 60;
-                    for (std::size_t i = 0; i < length; ++i) out.push_back(out[out.size() - distance]);
-                }
-                break;
-            case 1: {
-                const std::string& word = words[random() % words.size()];
-                out.insert(out.end(), word.begin(), word.end());
-                break;
-            }
-            case 2:
-                for (int i = 0; i < 16; ++i) out.push_back(static_cast<std::uint8_t>(random() % 8));
-                break;
-            case 3:
-                out.push_back(static_cast<std::uint8_t>(random()));
-                break;
-            default:
-                out.insert(out.end(), random() % 24, 0);
-                break;
-        }
-    }
-    out.resize(size);
-    return out;
+    return bench::executable_like_bytes(size, random, words);
 }
 
 std::string licence_text(std::size_t size, std::mt19937& random) {

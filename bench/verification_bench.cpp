@@ -15,21 +15,22 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/error.h"
 #include "core/files.h"
 #include "core/sha256.h"
 #include "install/verification.h"
-#include "platform/process.h"
 
 namespace {
 
 using namespace tessavon::setup;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::find_program;
+using bench::next_random;
 
 constexpr int small_files = 6000;
 constexpr int large_files = 3;
@@ -39,13 +40,6 @@ struct DataFolder {
     std::vector<std::string> paths;  // relative, in manifest order
     std::uint64_t bytes = 0;
 };
-
-std::uint64_t next_random(std::uint64_t& state) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-}
 
 DataFolder write_data_folder(const fs::path& folder) {
     DataFolder data;
@@ -84,17 +78,6 @@ DataFolder write_data_folder(const fs::path& folder) {
     return data;
 }
 
-fs::path find_program(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path ? path : "/usr/bin:/bin");
-    std::string folder;
-    while (std::getline(folders, folder, ':')) {
-        fs::path candidate = fs::path(folder) / name;
-        if (!folder.empty() && fs::exists(candidate)) return candidate;
-    }
-    return {};
-}
-
 // Runs openssl over the files, a batch of them per process (command lines have a length limit), and returns
 // how many digests it printed.
 std::size_t run_openssl(const fs::path& openssl, const fs::path& folder, const DataFolder& data) {
@@ -105,12 +88,9 @@ std::size_t run_openssl(const fs::path& openssl, const fs::path& folder, const D
         for (std::size_t i = start; i < std::min(data.paths.size(), start + batch); ++i) {
             arguments.push_back((folder / data.paths[i]).string());
         }
-        platform::ChildProcess child(openssl, arguments, folder);
-        std::string output;
-        while (!child.wait_for_exit(std::chrono::milliseconds(5))) child.collect_output(output, 1 << 20);
-        child.collect_output(output, 1 << 20);
-        require(child.exit_code() == 0, "openssl failed: " + output.substr(0, 200));
-        digests += static_cast<std::size_t>(std::count(output.begin(), output.end(), '\n'));
+        const bench::ProgramRun run = bench::run_program(openssl, arguments, folder);
+        require(run.exit_code == 0, "openssl failed: " + run.output.substr(0, 200));
+        digests += static_cast<std::size_t>(std::count(run.output.begin(), run.output.end(), '\n'));
     }
     return digests;
 }
@@ -159,8 +139,7 @@ int main(int argc, char** argv) {
             for (Contender& contender : contenders) {
                 auto start = Clock::now();
                 contender.run();
-                double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-                contender.best_seconds = std::min(contender.best_seconds, seconds);
+                contender.best_seconds = std::min(contender.best_seconds, bench::seconds_since(start));
             }
         }
         fs::remove_all(folder);

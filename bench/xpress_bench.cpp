@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/bytes.h"
 #include "package/xpress_huffman.h"
 #include "package_builder/xpress_huffman_encoder.h"
@@ -22,36 +23,9 @@ constexpr std::size_t wimlib_chunk = 65536;
 const Bytes& member() {
     static const Bytes bytes = [] {
         std::mt19937 random(7);
-        Bytes out;
         static const std::vector<std::string> words = {"Tessavon",     "runtime", "texture", "sound",  "::load(",
                                                        "std::vector<", "return ", "0x",      "\n    ", "error: "};
-        while (out.size() < member_bytes) {
-            switch (random() % 5) {
-                case 0: {  // a repeat of something earlier
-                    if (out.size() < 64) break;
-                    std::size_t distance = 1 + random() % std::min<std::size_t>(out.size() - 1, 65000);
-                    std::size_t length = 3 + random() % 60;
-                    for (std::size_t i = 0; i < length; ++i) out.push_back(out[out.size() - distance]);
-                    break;
-                }
-                case 1: {
-                    const std::string& word = words[random() % words.size()];
-                    out.insert(out.end(), word.begin(), word.end());
-                    break;
-                }
-                case 2:
-                    for (int i = 0; i < 16; ++i) out.push_back(static_cast<std::uint8_t>(random() % 8));
-                    break;
-                case 3:
-                    out.push_back(static_cast<std::uint8_t>(random()));
-                    break;
-                default:
-                    out.insert(out.end(), random() % 24, 0);
-                    break;
-            }
-        }
-        out.resize(member_bytes);
-        return out;
+        return bench::executable_like_bytes(member_bytes, random, words);
     }();
     return bytes;
 }
