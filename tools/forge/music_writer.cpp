@@ -3,27 +3,13 @@
 
 #include <stdexcept>
 
+#include "forge/bank_header_writer.h"
 #include "forge/sound_bank_writer.h"
 
 namespace tessavon::setup::forge {
 namespace {
 
-constexpr std::uint32_t fixed_part = 128;
 constexpr std::uint32_t events_start = 272;
-
-void put_u16(Bytes& out, std::size_t at, std::uint32_t value) {
-    if (value > 0xFFFF) throw std::length_error("Music bank offset does not fit 16 bits");
-    out[at] = static_cast<std::uint8_t>(value);
-    out[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void put_u32(Bytes& out, std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-std::uint32_t here(const Bytes& out) {
-    return static_cast<std::uint32_t>(out.size());
-}
 
 MusicEvent event(std::uint8_t status, std::vector<std::uint8_t> data, std::uint32_t delay) {
     return MusicEvent{status, std::move(data), delay, false};
@@ -63,36 +49,26 @@ MusicBankFiles write_music_bank(const MusicBankSpec& given) {
     MusicBankSpec spec = given;
     if (spec.programs.empty()) spec.programs.emplace_back();
     MusicBankFiles files;
-    std::vector<std::uint32_t> sample_offsets;
-    for (const Bytes& sample : spec.samples) {
-        sample_offsets.push_back(here(files.body));
-        files.body.insert(files.body.end(), sample.begin(), sample.end());
-    }
+    const std::vector<std::uint32_t> sample_offsets = append_bank_samples(files.body, spec.samples);
 
     Bytes& out = files.header;
-    out.assign(fixed_part, 0);
-    out[12] = 'S', out[13] = 'S', out[14] = 'h', out[15] = 'd';
-    std::uint32_t velocity = 0xFFFFFFFF;
-    if (spec.velocity) {
-        velocity = here(out);
-        out.insert(out.end(), {0, 0});
-        out.insert(out.end(), spec.velocity->begin(), spec.velocity->end());
-    }
-    std::uint32_t table = here(out);
+    out = bank_header_start();
+    const std::uint32_t velocity = append_velocity_table(out, spec.velocity);
+    std::uint32_t table = end_offset(out);
     out.resize(out.size() + 2 + 2 * spec.programs.size());
-    put_u16(out, table, static_cast<std::uint32_t>(spec.programs.size() - 1));
+    put_bank_u16(out, table, static_cast<std::uint32_t>(spec.programs.size() - 1));
     for (std::size_t u = 0; u < spec.programs.size(); ++u) {
         if (!spec.programs[u]) {
-            put_u16(out, table + 2 + 2 * u, 0xFFFF);
+            put_bank_u16(out, table + 2 + 2 * u, 0xFFFF);
             files.programs.push_back(0);
             continue;
         }
         const MusicProgram& program = *spec.programs[u];
         if (program.tones.empty() || program.tones.size() > 128)
             throw std::length_error("A music program needs 1 to 128 tones");
-        std::uint32_t q = here(out);
+        std::uint32_t q = end_offset(out);
         files.programs.push_back(q);
-        put_u16(out, table + 2 + 2 * u, q - table);
+        put_bank_u16(out, table + 2 + 2 * u, q - table);
         auto head = static_cast<std::uint8_t>((program.flag ? 0x80 : 0) | (program.tones.size() - 1));
         out.insert(out.end(), {head, program.byte1, program.byte2, 0, program.byte4, 0, 0, 0});
         for (const MusicTone& tone : program.tones) {
@@ -102,9 +78,9 @@ MusicBankFiles write_music_bank(const MusicBankSpec& given) {
             out[j + 1] = tone.high_key;
             out[j + 2] = tone.byte2;
             out[j + 3] = static_cast<std::uint8_t>(tone.byte3);
-            put_u16(out, j + 4, sample_offsets.at(tone.sample) / 8);
-            put_u16(out, j + 6, tone.word6);
-            put_u16(out, j + 8, tone.word8);
+            put_bank_u16(out, j + 4, sample_offsets.at(tone.sample) / 8);
+            put_bank_u16(out, j + 6, tone.word6);
+            put_bank_u16(out, j + 8, tone.word8);
             out[j + 10] = tone.byte10;
             out[j + 11] = tone.byte11;
             out[j + 12] = tone.byte12;
@@ -113,18 +89,18 @@ MusicBankFiles write_music_bank(const MusicBankSpec& given) {
             out[j + 15] = tone.byte15;
         }
     }
-    put_u32(out, 0, here(out));
-    put_u32(out, 4, here(files.body));
-    put_u32(out, 16, table);
-    put_u32(out, 20, velocity);
+    put_bank_u32(out, 0, end_offset(out));
+    put_bank_u32(out, 4, end_offset(files.body));
+    put_bank_u32(out, 16, table);
+    put_bank_u32(out, 20, velocity);
     return files;
 }
 
 Bytes write_music_sequence(const MusicSequenceSpec& spec) {
     Bytes out(events_start, 0);
-    put_u16(out, 0, spec.value);
-    put_u16(out, 2, spec.ticks_per_beat);
-    put_u16(out, 4, spec.tempo);
+    put_bank_u16(out, 0, spec.value);
+    put_bank_u16(out, 2, spec.ticks_per_beat);
+    put_bank_u16(out, 4, spec.tempo);
     out[12] = 'S', out[13] = 'S', out[14] = 's', out[15] = 'q';
     for (std::size_t c = 0; c < 16; ++c) {
         std::size_t at = 16 + 16 * c;

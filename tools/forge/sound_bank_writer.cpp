@@ -1,27 +1,12 @@
 // Keyed sound banks: the ".hd" header (programs, tones, velocity and LFO tables, effect sequences) and the ".bd" body.
 #include "forge/sound_bank_writer.h"
 
-#include <stdexcept>
+#include "forge/bank_header_writer.h"
 
 namespace tessavon::setup::forge {
 namespace {
 
-constexpr std::uint32_t fixed_part = 128;
 constexpr std::uint32_t master_position = 64;
-
-void put_u16(Bytes& out, std::size_t at, std::uint32_t value) {
-    if (value > 0xFFFF) throw std::length_error("Sound bank offset does not fit 16 bits");
-    out[at] = static_cast<std::uint8_t>(value);
-    out[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void put_u32(Bytes& out, std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-std::uint32_t here(const Bytes& out) {
-    return static_cast<std::uint32_t>(out.size());
-}
 
 void append_event(Bytes& out, const EffectEvent& event, std::uint32_t jump_target) {
     auto byte = [&](std::int32_t value) { out.push_back(static_cast<std::uint8_t>(value)); };
@@ -89,48 +74,40 @@ SoundBankFiles write_sound_bank(const SoundBankSpec& given) {
     if (spec.groups.empty()) spec.groups.emplace_back();
     SoundBankFiles files;
     SoundBankLayout& layout = files.layout;
-    for (const Bytes& sample : spec.samples) {
-        layout.samples.push_back(here(files.body));
-        files.body.insert(files.body.end(), sample.begin(), sample.end());
-    }
+    layout.samples = append_bank_samples(files.body, spec.samples);
 
     Bytes& out = files.header;
-    out.assign(fixed_part, 0);
-    out[12] = 'S', out[13] = 'S', out[14] = 'h', out[15] = 'd';
-    put_u32(out, 16, 0xFFFFFFFF);
-    put_u32(out, 32, master_position);
+    out = bank_header_start();
+    put_bank_u32(out, 16, 0xFFFFFFFF);
+    put_bank_u32(out, 32, master_position);
     out[master_position] = spec.master;
 
-    if (spec.velocity) {
-        layout.velocity = here(out);
-        out.insert(out.end(), {0, 0});
-        out.insert(out.end(), spec.velocity->begin(), spec.velocity->end());
-    }
+    layout.velocity = append_velocity_table(out, spec.velocity);
     if (spec.lfo) {
-        layout.lfo = here(out);
+        layout.lfo = end_offset(out);
         std::size_t entries = spec.lfo->size();
         out.resize(out.size() + 2 + 2 * entries);
-        put_u16(out, layout.lfo, static_cast<std::uint32_t>(entries - 1));
+        put_bank_u16(out, layout.lfo, static_cast<std::uint32_t>(entries - 1));
         for (std::size_t j = 0; j < entries; ++j) {
-            put_u16(out, layout.lfo + 2 + 2 * j, here(out) - layout.lfo);
+            put_bank_u16(out, layout.lfo + 2 + 2 * j, end_offset(out) - layout.lfo);
             out.insert(out.end(), (*spec.lfo)[j].begin(), (*spec.lfo)[j].end());
         }
     }
 
-    layout.program_table = here(out);
+    layout.program_table = end_offset(out);
     out.resize(out.size() + 2 + 2 * spec.programs.size());
-    put_u16(out, layout.program_table, static_cast<std::uint32_t>(spec.programs.size() - 1));
+    put_bank_u16(out, layout.program_table, static_cast<std::uint32_t>(spec.programs.size() - 1));
     for (std::size_t u = 0; u < spec.programs.size(); ++u) {
         std::size_t slot = layout.program_table + 2 + 2 * u;
         if (!spec.programs[u]) {
-            put_u16(out, slot, 0xFFFF);
+            put_bank_u16(out, slot, 0xFFFF);
             layout.programs.push_back(0);
             continue;
         }
         const EffectProgram& program = *spec.programs[u];
-        std::uint32_t q = here(out);
+        std::uint32_t q = end_offset(out);
         layout.programs.push_back(q);
-        put_u16(out, slot, q - layout.program_table);
+        put_bank_u16(out, slot, q - layout.program_table);
         std::size_t keys = program.tones.size();
         std::uint8_t high = program.high_key.value_or(static_cast<std::uint8_t>(program.low_key + keys - 1));
         out.insert(out.end(),
@@ -140,48 +117,48 @@ SoundBankFiles write_sound_bank(const SoundBankSpec& given) {
             out.resize(t + 16);
             out[t + 2] = tone.byte2;
             out[t + 3] = static_cast<std::uint8_t>(tone.byte3);
-            put_u16(out, t + 4, layout.samples.at(tone.sample) / 8);
-            put_u16(out, t + 6, tone.word6);
-            put_u16(out, t + 8, tone.word8);
+            put_bank_u16(out, t + 4, layout.samples.at(tone.sample) / 8);
+            put_bank_u16(out, t + 6, tone.word6);
+            put_bank_u16(out, t + 8, tone.word8);
             for (int i = 0; i < 6; ++i) out[t + 10 + i] = tone.bytes10[i];
         }
     }
 
-    std::uint32_t g = here(out);
+    std::uint32_t g = end_offset(out);
     layout.group_table = g;
     out.resize(out.size() + 2 + 2 * spec.groups.size());
-    put_u16(out, g, static_cast<std::uint32_t>(spec.groups.size() - 1));
+    put_bank_u16(out, g, static_cast<std::uint32_t>(spec.groups.size() - 1));
     for (std::size_t j = 0; j < spec.groups.size(); ++j) {
         layout.sequences.emplace_back();
         if (!spec.groups[j]) {
-            put_u16(out, g + 2 + 2 * j, 0xFFFF);
+            put_bank_u16(out, g + 2 + 2 * j, 0xFFFF);
             continue;
         }
         if ((out.size() - g) % 2) out.push_back(0);  // even offsets from the table: their bit 0 is ignored
         const EffectGroup& group = *spec.groups[j];
-        std::uint32_t h = here(out);
-        put_u16(out, g + 2 + 2 * j, (h - g) | (spec.odd_group_offsets ? 1u : 0u));
+        std::uint32_t h = end_offset(out);
+        put_bank_u16(out, g + 2 + 2 * j, (h - g) | (spec.odd_group_offsets ? 1u : 0u));
         out.resize(out.size() + 2 + 2 * group.size());
-        put_u16(out, h, static_cast<std::uint32_t>(group.size() - 1));
+        put_bank_u16(out, h, static_cast<std::uint32_t>(group.size() - 1));
         for (std::size_t i = 0; i < group.size(); ++i) {
             if (!group[i]) {
-                put_u16(out, h + 2 + 2 * i, 0xFFFF);
+                put_bank_u16(out, h + 2 + 2 * i, 0xFFFF);
                 layout.sequences.back().push_back(0);
                 continue;
             }
-            std::uint32_t start = here(out);
+            std::uint32_t start = end_offset(out);
             layout.sequences.back().push_back(start);
-            put_u16(out, h + 2 + 2 * i, start - g);
+            put_bank_u16(out, h + 2 + 2 * i, start - g);
             append_sequence(out, *group[i]);
         }
     }
 
-    put_u32(out, 0, here(out));
-    put_u32(out, 4, here(files.body));
-    put_u32(out, 20, layout.velocity);
-    put_u32(out, 24, layout.lfo);
-    put_u32(out, 28, layout.group_table);
-    put_u32(out, 36, layout.program_table);
+    put_bank_u32(out, 0, end_offset(out));
+    put_bank_u32(out, 4, end_offset(files.body));
+    put_bank_u32(out, 20, layout.velocity);
+    put_bank_u32(out, 24, layout.lfo);
+    put_bank_u32(out, 28, layout.group_table);
+    put_bank_u32(out, 36, layout.program_table);
     return files;
 }
 
