@@ -17,9 +17,10 @@ constexpr std::uint64_t block_bytes = 16;
 void interleave_group(ByteView group, Bytes& packet) {
     packet.resize(movie_audio_group_bytes);
     for (std::uint64_t block = 0; block < channel_bytes / block_bytes; ++block) {
-        std::copy_n(group.data() + block * block_bytes, block_bytes, packet.data() + 2 * block * block_bytes);
-        std::copy_n(group.data() + channel_bytes + block * block_bytes, block_bytes,
-                    packet.data() + (2 * block + 1) * block_bytes);
+        ByteView left = subview(group, block * block_bytes, block_bytes);
+        ByteView right = subview(group, channel_bytes + block * block_bytes, block_bytes);
+        std::copy(left.begin(), left.end(), packet.data() + 2 * block * block_bytes);
+        std::copy(right.begin(), right.end(), packet.data() + (2 * block + 1) * block_bytes);
     }
 }
 

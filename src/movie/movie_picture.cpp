@@ -76,9 +76,10 @@ AVFrame* decode_default_picture(ByteView payload, MoviePictureState& state) {
         std::uint64_t terminator = find_strip_terminator(payload, pos);
         require(terminator < payload.size(), "Missing movie strip terminator");
         std::uint64_t length = terminator + 4 - pos;
+        ByteView strip_bytes = subview(payload, pos, length);
         state.strip_packet.resize(length + 1);
         state.strip_packet[0] = static_cast<std::uint8_t>(flags);
-        std::memcpy(state.strip_packet.data() + 1, payload.data() + pos, length);
+        std::copy(strip_bytes.begin(), strip_bytes.end(), state.strip_packet.begin() + 1);
         decode_packet(state.strip_decoder.get(), state.strip_packet, strip, false);
         require(strip->format == AV_PIX_FMT_YUV420P && strip->width == width && strip->height == 16,
                 "Unexpected IPU picture format");
