@@ -250,17 +250,19 @@ TEST(AdpcmPlain, EveryFilterAndShiftClampsAndRoundsLikeThePlainDecoder) {
                 for (std::size_t r = 0; r < blocks.size(); ++r) {
                     std::uint64_t split = r % 3 == 0 ? blocks[r].size() / 32 * 16 : blocks[r].size();
                     outputs[r].assign(expected[r].size() * stride, 0);
-                    runs.push_back(AdpcmRun{subview(blocks[r], 0, split), subview(blocks[r], split, blocks[r].size() - split),
-                                            &run_states[r], outputs[r].data(), stride});
+                    runs.push_back(AdpcmRun{subview(blocks[r], 0, split),
+                                            subview(blocks[r], split, blocks[r].size() - split), &run_states[r],
+                                            outputs[r].data(), stride});
                 }
                 decode_checked_adpcm_runs(runs);
                 for (std::size_t r = 0; r < blocks.size(); ++r) {
                     std::vector<std::int16_t> got;
                     for (std::size_t i = 0; i < expected[r].size(); ++i) {
-                        got.push_back(static_cast<std::int16_t>(outputs[r][i * stride] | outputs[r][i * stride + 1] << 8));
+                        got.push_back(
+                            static_cast<std::int16_t>(outputs[r][i * stride] | outputs[r][i * stride + 1] << 8));
                     }
-                    ASSERT_EQ(got, expected[r]) << "filter " << filter << " shift " << shift << " stride " << stride
-                                                << " run " << r;
+                    ASSERT_EQ(got, expected[r])
+                        << "filter " << filter << " shift " << shift << " stride " << stride << " run " << r;
                     EXPECT_EQ(run_states[r].s1, block_states[r].s1);
                     EXPECT_EQ(run_states[r].s2, block_states[r].s2);
                 }

@@ -74,9 +74,9 @@ TEST(StreamAudio, EveryChannelCountGivesThePlainDecodersSamplesExactly) {
         Bytes stream;
         for (int chunk = 0; chunk < 3; ++chunk) {
             for (int b = 0; b < 128; ++b) {
-                Bytes one = testing::random_adpcm_block(random, static_cast<int>(random() % 13),
-                                                        static_cast<int>(random() % 5),
-                                                        static_cast<std::uint8_t>(random() % 8));
+                Bytes one =
+                    testing::random_adpcm_block(random, static_cast<int>(random() % 13), static_cast<int>(random() % 5),
+                                                static_cast<std::uint8_t>(random() % 8));
                 stream.insert(stream.end(), one.begin(), one.end());
             }
         }
