@@ -68,7 +68,9 @@ void append_rgba_row(Bytes& out, ByteView row) {
 Bytes convert_rgb16_texture(ByteView source, std::uint32_t width, std::uint32_t height) {
     const char* message = "Invalid RGB16 texture extent";
     std::uint64_t row_bytes = std::uint64_t{width} * 2;
-    require(width > 0 && height > 0 && source.size() == row_bytes * height, message);
+    // Compared as a pixel count, which cannot wrap: width x height x 2 can pass 64 bits.
+    require(width > 0 && height > 0 && source.size() % 2 == 0 && source.size() / 2 == std::uint64_t{width} * height,
+            message);
     Bytes out = begin_rgb_bmp(width, height, message);
     for (std::uint64_t y = height; y-- > 0;) append_rgb16_row(out, subview(source, y * row_bytes, row_bytes));
     return out;
@@ -77,7 +79,8 @@ Bytes convert_rgb16_texture(ByteView source, std::uint32_t width, std::uint32_t 
 Bytes convert_rgba_texture(ByteView source, std::uint32_t width, std::uint32_t height) {
     const char* message = "Invalid RGBA texture extent";
     std::uint64_t row_bytes = std::uint64_t{width} * 4;
-    require(width > 0 && height > 0 && source.size() == row_bytes * height, message);
+    require(width > 0 && height > 0 && source.size() % 4 == 0 && source.size() / 4 == std::uint64_t{width} * height,
+            message);
     Bytes out = begin_rgba_bmp(width, height, message);
     for (std::uint64_t y = height; y-- > 0;) append_rgba_row(out, subview(source, y * row_bytes, row_bytes));
     return out;

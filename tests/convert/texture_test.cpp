@@ -147,6 +147,11 @@ TEST(TextureConverters, RefuseExtentsThatDoNotMatchTheSource) {
         {"rgba short", convert_rgba_texture, Bytes(15), 2, 2, "Invalid RGBA texture extent"},
         {"rgba sized for rgb16", convert_rgba_texture, Bytes(8), 2, 2, "Invalid RGBA texture extent"},
         {"rgba size wraps in 32 bits", convert_rgba_texture, Bytes(0), 0x40000000u, 4, "Invalid RGBA texture extent"},
+        // Products that wrap even in 64 bits must not match a small source.
+        {"rgb16 size wraps in 64 bits", convert_rgb16_texture, Bytes(4), 4294836226u, 2147549185u,
+         "Invalid RGB16 texture extent"},
+        {"rgba size wraps in 64 bits", convert_rgba_texture, Bytes(0), 0x80000000u, 0x80000000u,
+         "Invalid RGBA texture extent"},
         {"indexed zero width", convert_indexed_texture, Bytes(0), 0, 1, "Invalid indexed texture extent"},
         {"indexed zero height", convert_indexed_texture, Bytes(0), 1, 0, "Invalid indexed texture extent"},
         {"indexed one byte long", convert_indexed_texture, Bytes(7), 3, 2, "Invalid indexed texture extent"},
