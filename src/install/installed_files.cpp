@@ -1,6 +1,7 @@
 // Installed files and their ownership: a file is changed only when it is ours and unchanged, or already identical.
 #include "install/installed_files.h"
 
+#include <algorithm>
 #include <set>
 #include <system_error>
 
@@ -36,6 +37,23 @@ bool is_unchanged(const fs::path& target, const Json& digest) {
     std::error_code error;
     if (!fs::is_regular_file(fs::symlink_status(target, error))) return false;
     return digest.is_string() && hash_file(target) == digest.get<std::string>();
+}
+
+// A Linux program or script: the runtime executable, its launcher, any helper the package carries.
+bool is_program_image(ByteView content) {
+    const std::string start = fixed_string(content, 0, std::min<std::uint64_t>(content.size(), 4));
+    return start.starts_with("#!") || start == "\177ELF";
+}
+
+// A written file starts with the mode the process creates files with; where it may be read it may now be run,
+// so the portable folder's launcher works without a chmod.
+void make_executable(const fs::path& target) {
+    const fs::perms perms = fs::status(target).permissions();
+    fs::perms run = fs::perms::none;
+    if ((perms & fs::perms::owner_read) != fs::perms::none) run |= fs::perms::owner_exec;
+    if ((perms & fs::perms::group_read) != fs::perms::none) run |= fs::perms::group_exec;
+    if ((perms & fs::perms::others_read) != fs::perms::none) run |= fs::perms::others_exec;
+    fs::permissions(target, run, fs::perm_options::add);
 }
 
 void strip_picture_size(Json& asset) {
@@ -200,8 +218,11 @@ void InstalledFiles::install_program_files(Json& metadata) {
         if (!name) continue;
         report_.check_cancel();
         fs::path target = installed_path(folder_, *name);
-        if (!is_unchanged(target, Json(member.sha256)))
-            transaction().install_bytes(target, package_.extract(member.path));
+        if (!is_unchanged(target, Json(member.sha256))) {
+            const Bytes content = package_.extract(member.path);
+            transaction().install_bytes(target, content);
+            if (options_.platform == Platform::steamdeck && is_program_image(content)) make_executable(target);
+        }
         Json file = Json::object();
         file["path"] = *name;
         file["bytes"] = member.size;

@@ -476,3 +476,42 @@ TEST(ProgramFiles, SteamDeckInstallWritesItsRuntimeAndARepeatRewritesOnlyTheMani
     EXPECT_EQ(install_once(), (std::vector<std::string>{"installation.json", "manifest.json"}));
     EXPECT_EQ(snapshot_tree(setup.folder.path()), first);
 }
+
+TEST(ProgramFiles, SteamDeckProgramsAndScriptsAreWrittenRunnableAndNothingElseIs) {
+    const Members members = {
+        {"recipe.json", "{}"},
+        {"program/windows/tessavon.exe", "MZ windows runtime"},
+        {"program/linux/tessavon", std::string("\177ELF\0linux runtime", 18)},
+        {"program/linux/launch.sh", "#!/bin/sh\nexec ./tessavon\n"},
+        {"program/linux/lib/libtessavon.so", "linux library"},
+        {"program/linux/README.txt", "#"},
+        {"program/shared/licenses/LICENSE.txt", "shared licence"},
+    };
+    constexpr fs::perms exec_bits = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    auto runnable = [](const fs::path& path) {
+        return (fs::status(path).permissions() & exec_bits) != fs::perms::none;
+    };
+    auto install_programs = [](Installation& setup) {
+        InstalledFiles files = setup.files();
+        files.check_existing_metadata();
+        InstallTransaction transaction;
+        files.attach_transaction(transaction);
+        Json metadata = files.build_installation_metadata(identity());
+        files.install_program_files(metadata);
+        EXPECT_EQ(transaction.commit(), "");
+    };
+
+    Installation deck(Platform::steamdeck, members);
+    put_file(deck.folder / "launch.sh", "#!/bin/sh\nan older launcher\n");  // replaced, and runnable again
+    install_programs(deck);
+    EXPECT_TRUE(runnable(deck.folder / "tessavon"));
+    EXPECT_TRUE(runnable(deck.folder / "launch.sh"));
+    EXPECT_EQ(file_text(deck.folder / "launch.sh"), "#!/bin/sh\nexec ./tessavon\n");
+    for (const char* plain : {"lib/libtessavon.so", "README.txt", "licenses/LICENSE.txt"}) {
+        EXPECT_FALSE(runnable(deck.folder / plain)) << plain;
+    }
+
+    Installation windows(Platform::windows, members);
+    install_programs(windows);
+    EXPECT_FALSE(runnable(windows.folder / "tessavon.exe"));
+}
