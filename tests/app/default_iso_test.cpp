@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "core/files.h"
+#include "support/scratch_folder.h"
 
 namespace tessavon::setup {
 namespace {
@@ -18,21 +19,13 @@ class DefaultIsoTest : public ::testing::Test {
 protected:
     void SetUp() override {
         previous_ = fs::current_path();
-        folder_ =
-            fs::temp_directory_path() /
-            ("tessavon-default-iso-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        folder_ = fs::canonical(folder_);  // what the working folder reads back as
         fs::current_path(folder_);
     }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(folder_);
-    }
+    void TearDown() override { fs::current_path(previous_); }
 
     fs::path previous_;
-    fs::path folder_;
+    testing_support::ScratchFolder scratch_;
+    fs::path folder_ = scratch_.path();  // canonical: what the working folder reads back as
 };
 
 TEST_F(DefaultIsoTest, NoImageAnywhereGivesAnEmptyPath) {

@@ -7,6 +7,7 @@
 #include "core/error.h"
 #include "core/files.h"
 #include "package_builder/package_builder.h"
+#include "support/scratch_folder.h"
 
 namespace tessavon::setup {
 namespace {
@@ -16,14 +17,9 @@ namespace fs = std::filesystem;
 class PackageCheckMode : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ =
-            fs::temp_directory_path() /
-            ("tessavon-package-check-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder_);
         write_file(folder_ / "runtime" / "program" / "linux" / "tessavon", std::string_view("#!/bin/sh\n"));
         write_file(folder_ / "runtime" / "program" / "shared" / "README.txt", std::string(5000, 'r'));
     }
-    void TearDown() override { fs::remove_all(folder_); }
 
     // A package of the recipe text and the two runtime files.
     Bytes package_with_recipe(const std::string& recipe) {
@@ -34,7 +30,8 @@ protected:
              {"program/shared/README.txt", folder_ / "runtime" / "program" / "shared" / "README.txt"}});
     }
 
-    fs::path folder_;
+    testing_support::ScratchFolder scratch_;
+    fs::path folder_ = scratch_ / "work";
 };
 
 const std::string supported_recipe =

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "core/files.h"
+#include "support/scratch_folder.h"
 
 namespace tessavon::setup {
 namespace {
@@ -14,15 +15,10 @@ namespace fs = std::filesystem;
 
 class ReportFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("tessavon-report-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
     static std::string text_of(const fs::path& path) { return std::string(as_text(read_file(path))); }
 
-    fs::path folder_;
+    testing_support::ScratchFolder scratch_;
+    fs::path folder_ = scratch_ / "reports";  // not made yet
 };
 
 TEST_F(ReportFileTest, OneKeyPerLineIndentedByTwoWithOneFinalLineFeed) {

@@ -11,62 +11,37 @@
 #include "install/perform_install.h"
 #include "install/verification.h"
 #include "movie/movie_worker.h"
-#include "platform/process.h"
+#include "support/child_run.h"
+#include "support/error_message.h"
+#include "support/scratch_folder.h"
 
 namespace tessavon::setup {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 const fs::path setup_program = fs::path(TESSAVON_BIN_DIR) / "tessavon-setup";
 
-struct SetupRun {
-    std::uint32_t exit_code;
-    std::string output;  // standard output and error together
-};
+using SetupRun = testing_support::ChildRun;
 
 // The text a failure report holds, as the failure handler writes it.
 std::string failure_report(const std::string& message) {
     return "{\n  \"success\": false,\n  \"error\": \"" + message + "\"\n}\n";
 }
 
-template <typename Action>
-std::string failure_of(Action action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "no failure";
-}
+using testing_support::failure_message;
 
 class SetupMainTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ =
-            fs::temp_directory_path() /
-            ("tessavon-setup-main-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        report_ = folder_ / "reports" / "new" / "report.json";
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
     SetupRun run(const std::vector<std::string>& arguments) {
-        std::vector<std::string> argv = {setup_program.string()};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        platform::ChildProcess child(setup_program, argv, folder_);
-        std::string output;
-        while (!child.wait_for_exit(100ms)) child.collect_output(output, 1 << 20);
-        child.collect_output(output, 1 << 20);
-        return {child.exit_code(), output};
+        return testing_support::run_child(setup_program, arguments, folder_);
     }
 
     std::string report_text() { return fs::exists(report_) ? std::string(as_text(read_file(report_))) : "none"; }
 
-    fs::path folder_;
-    fs::path report_;
+    testing_support::ScratchFolder scratch_;
+    fs::path folder_ = scratch_.path();
+    fs::path report_ = folder_ / "reports" / "new" / "report.json";
 };
 
 TEST_F(SetupMainTest, ASilentModeFailureExitsWithOneAndOnlyWritesTheReport) {
@@ -138,7 +113,8 @@ TEST_F(SetupMainTest, TheWorkerModeWritesItsFailureToStandardErrorAndNoReport) {
 
     // Five values reach the movie conversion, whose own message ends the run.
     fs::path iso = folder_ / "missing.iso";
-    std::string expected = failure_of([&] { movie_worker_main(iso, folder_, "OPENING", "/archive/m.a", "m.sd3"); });
+    std::string expected =
+        failure_message([&] { movie_worker_main(iso, folder_, "OPENING", "/archive/m.a", "m.sd3"); });
     SetupRun converted = run({"--convert-movie", iso.string(), folder_.string(), "OPENING", "/archive/m.a", "m.sd3"});
     EXPECT_EQ(converted.exit_code, 1u);
     EXPECT_EQ(converted.output, expected + "\n");
@@ -179,7 +155,7 @@ TEST_F(SetupMainTest, ASuccessfulRunWithoutReportPathWritesNothing) {
 TEST_F(SetupMainTest, DiscValidationOutranksInstallAndEndsWithTheDiscsOwnMessage) {
     fs::path iso = folder_ / "not-a-disc.iso";
     write_file(iso, std::string(100000, 'x'));
-    std::string expected = failure_of([&] { Disc disc(iso); });
+    std::string expected = failure_message([&] { Disc disc(iso); });
     SetupRun result = run({"--validate-iso", "--install", "--iso", iso.string(), "--report", report_.string()});
     EXPECT_EQ(result.exit_code, 1u);
     EXPECT_EQ(result.output, "");
@@ -191,7 +167,7 @@ TEST_F(SetupMainTest, InstallTakesTheDefaultImageFromTheWorkingFolder) {
     InstallOptions options;
     options.iso_path = folder_ / "Tessavon.iso";
     options.destination = folder_ / "in-process";
-    std::string expected = failure_of([&] { perform_install(options, Report{}); });
+    std::string expected = failure_message([&] { perform_install(options, Report{}); });
     ASSERT_NE(expected, "--install requires an ISO and --destination");
 
     SetupRun result = run({"--install", "--destination", (folder_ / "child").string(), "--report", report_.string()});
@@ -202,7 +178,7 @@ TEST_F(SetupMainTest, InstallTakesTheDefaultImageFromTheWorkingFolder) {
 TEST_F(SetupMainTest, VerificationOfAFolderWithoutManifestFailsWithTheVerifiersMessage) {
     fs::path data = folder_ / "installed" / "data";
     fs::create_directories(data);
-    std::string expected = failure_of([&] { verify_installation(data, Report{}); });
+    std::string expected = failure_message([&] { verify_installation(data, Report{}); });
     SetupRun result = run({"--verify-installation", data.string(), "--report", report_.string()});
     EXPECT_EQ(result.exit_code, 1u);
     EXPECT_EQ(result.output, "");

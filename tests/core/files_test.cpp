@@ -7,6 +7,8 @@
 #include <fstream>
 
 #include "core/error.h"
+#include "support/error_message.h"
+#include "support/scratch_folder.h"
 
 namespace tessavon::setup {
 namespace {
@@ -15,26 +17,11 @@ namespace fs = std::filesystem;
 
 class FilesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("tessavon-files-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
-    fs::path folder_;
+    testing_support::ScratchFolder scratch_;
+    fs::path folder_ = scratch_.path();
 };
 
-template <typename Action>
-std::string failure_of(Action action) {
-    try {
-        action();
-    } catch (const SetupError& error) {
-        return error.what();
-    }
-    return "";
-}
+using testing_support::setup_error_message;
 
 TEST_F(FilesTest, WrittenBytesReadBackExactly) {
     Bytes bytes;
@@ -63,10 +50,10 @@ TEST_F(FilesTest, WriteFileCreatesMissingFoldersAndReplacesTheWholeFile) {
 
 TEST_F(FilesTest, WriteFileFailures) {
     fs::create_directories(folder_ / "a-folder");
-    EXPECT_EQ(failure_of([&] { write_file(folder_ / "a-folder", std::string_view("x")); }),
+    EXPECT_EQ(setup_error_message([&] { write_file(folder_ / "a-folder", std::string_view("x")); }),
               "Cannot write " + (folder_ / "a-folder").string());
     // The device that is always full: the open works, the write cannot finish.
-    EXPECT_EQ(failure_of([&] { write_file("/dev/full", std::string_view("x")); }),
+    EXPECT_EQ(setup_error_message([&] { write_file("/dev/full", std::string_view("x")); }),
               "Could not finish writing /dev/full");
 
     write_file(folder_ / "plain-file", std::string_view("x"));
@@ -91,7 +78,7 @@ TEST_F(FilesTest, ReadFileFailures) {
     fs::path huge = folder_ / "huge.bin";
     std::ofstream(huge).close();
     fs::resize_file(huge, max_file_read_bytes + 1);
-    EXPECT_EQ(failure_of([&] { read_file(huge); }), "File exceeds the supported buffer size");
+    EXPECT_EQ(setup_error_message([&] { read_file(huge); }), "File exceeds the supported buffer size");
     EXPECT_EQ(max_file_read_bytes, 2147483648ULL);
 }
 

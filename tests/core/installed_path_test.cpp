@@ -7,21 +7,15 @@
 
 #include "core/error.h"
 #include "core/files.h"
+#include "support/error_message.h"
+#include "support/scratch_folder.h"
 
 namespace tessavon::setup {
 namespace {
 
 namespace fs = std::filesystem;
 
-template <typename Action>
-std::string failure_of(Action action) {
-    try {
-        action();
-    } catch (const SetupError& error) {
-        return error.what();
-    }
-    return "";
-}
+using testing_support::setup_error_message;
 
 TEST(SafeInstalledPath, OrdinaryRelativePathsPass) {
     struct Case {
@@ -109,24 +103,20 @@ TEST(SafeInstalledPath, EveryRuleHasItsMessageInOrder) {
         {"con.", "Unsafe installed path component"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(failure_of([&] { safe_installed_path(c.text); }), c.error) << testing::PrintToString(c.text);
+        EXPECT_EQ(setup_error_message([&] { safe_installed_path(c.text); }), c.error) << testing::PrintToString(c.text);
     }
 }
 
 class InstalledPathLinks : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ =
-            fs::temp_directory_path() /
-            ("tessavon-installed-path-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder_);
         fs::create_directories(folder_ / "base");
         fs::create_directories(folder_ / "elsewhere");
         base_ = folder_ / "base";
     }
-    void TearDown() override { fs::remove_all(folder_); }
 
-    fs::path folder_;
+    testing_support::ScratchFolder scratch_;
+    fs::path folder_ = scratch_.path();
     fs::path base_;
 };
 
@@ -149,12 +139,13 @@ TEST_F(InstalledPathLinks, ALinkAnywhereBelowTheBaseIsRefused) {
         "data/dangling.bin",  // a link to nothing is still a link
     };
     for (const char* text : refused) {
-        EXPECT_EQ(failure_of([&] { installed_path(base_, text); }),
+        EXPECT_EQ(setup_error_message([&] { installed_path(base_, text); }),
                   "Installed path contains a symbolic link or junction")
             << text;
     }
     // The rules of the text come first.
-    EXPECT_EQ(failure_of([&] { installed_path(base_, "data/media/../x"); }), "Unsafe installed path component");
+    EXPECT_EQ(setup_error_message([&] { installed_path(base_, "data/media/../x"); }),
+              "Unsafe installed path component");
 }
 
 TEST_F(InstalledPathLinks, TheBaseItselfIsNotChecked) {
@@ -184,16 +175,16 @@ TEST_F(InstalledPathLinks, RefuseLinksInTreeWalksEverythingBelowWithoutFollowing
 
     const std::string message = "Installation contains a symbolic link or junction";
     fs::create_symlink(folder_ / "gone", base_ / "data" / "media" / "movies" / "dangling");
-    EXPECT_EQ(failure_of([&] { refuse_links_in_tree(base_); }), message);
+    EXPECT_EQ(setup_error_message([&] { refuse_links_in_tree(base_); }), message);
     fs::remove(base_ / "data" / "media" / "movies" / "dangling");
 
     fs::create_directory_symlink(folder_ / "elsewhere", base_ / "data" / "linked");
-    EXPECT_EQ(failure_of([&] { refuse_links_in_tree(base_); }), message);
+    EXPECT_EQ(setup_error_message([&] { refuse_links_in_tree(base_); }), message);
 
     fs::create_directory_symlink(base_, folder_ / "linked-tree");
-    EXPECT_EQ(failure_of([&] { refuse_links_in_tree(folder_ / "linked-tree"); }), message);
+    EXPECT_EQ(setup_error_message([&] { refuse_links_in_tree(folder_ / "linked-tree"); }), message);
     fs::create_symlink(folder_ / "gone", folder_ / "dangling-tree");
-    EXPECT_EQ(failure_of([&] { refuse_links_in_tree(folder_ / "dangling-tree"); }), message);
+    EXPECT_EQ(setup_error_message([&] { refuse_links_in_tree(folder_ / "dangling-tree"); }), message);
 }
 
 TEST_F(InstalledPathLinks, RefuseLinksInTreeReportsAQueryFailureAsTheExistsOperation) {

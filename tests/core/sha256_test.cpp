@@ -8,6 +8,7 @@
 
 #include "core/error.h"
 #include "core/files.h"
+#include "support/scratch_folder.h"
 
 namespace tessavon::setup {
 namespace {
@@ -101,16 +102,8 @@ TEST(HexText, TwoLowercaseDigitsPerByteInOrder) {
 
 class HashFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ =
-            fs::temp_directory_path() /
-            ("tessavon-hash-file-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
-    fs::path folder_;
+    testing_support::ScratchFolder scratch_;
+    fs::path folder_ = scratch_.path();
 };
 
 TEST_F(HashFileTest, FilesAroundThePieceSizeHashLikeTheirBytes) {

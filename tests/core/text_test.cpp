@@ -4,19 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "core/error.h"
+#include "support/error_message.h"
 
 namespace tessavon::setup {
 namespace {
 
-template <typename Action>
-std::string failure_of(Action action) {
-    try {
-        action();
-    } catch (const SetupError& error) {
-        return error.what();
-    }
-    return "";
-}
+using testing_support::setup_error_message;
 
 TEST(Utf8ToUtf16, WellFormedTextConvertsAtEveryLengthBoundary) {
     struct Case {
@@ -68,7 +61,8 @@ TEST(Utf8ToUtf16, IllFormedTextFails) {
         "ok\xC3\xA9ok\xC3",  // good, then cut short
     };
     for (const std::string& text : cases) {
-        EXPECT_EQ(failure_of([&] { utf8_to_utf16(text); }), "Invalid UTF-8 text") << testing::PrintToString(text);
+        EXPECT_EQ(setup_error_message([&] { utf8_to_utf16(text); }), "Invalid UTF-8 text")
+            << testing::PrintToString(text);
         EXPECT_FALSE(is_valid_utf8(text)) << testing::PrintToString(text);
     }
 }
@@ -83,8 +77,8 @@ TEST(Utf16ToUtf8, UnpairedSurrogatesFail) {
         std::u16string({char16_t(0xD800), char16_t(0xD800), char16_t(0xDC00)}),
     };
     for (const std::u16string& text : cases) {
-        EXPECT_EQ(failure_of([&] { utf16_to_utf8(text); }), "Invalid Windows path");
-        EXPECT_EQ(failure_of([&] { utf16_to_path(text); }), "Invalid Windows path");
+        EXPECT_EQ(setup_error_message([&] { utf16_to_utf8(text); }), "Invalid Windows path");
+        EXPECT_EQ(setup_error_message([&] { utf16_to_path(text); }), "Invalid Windows path");
     }
     EXPECT_EQ(utf16_to_utf8(std::u16string({char16_t(0xD83D), char16_t(0xDE00)})), "\xF0\x9F\x98\x80");
 }
@@ -92,10 +86,11 @@ TEST(Utf16ToUtf8, UnpairedSurrogatesFail) {
 TEST(PathToUtf8, APathIsTextOnlyWhenItsBytesAreUtf8) {
     EXPECT_EQ(path_to_utf8(std::filesystem::path("/games/Tessavon ü/data")), "/games/Tessavon ü/data");
     EXPECT_EQ(path_to_utf8(std::filesystem::path()), "");
-    EXPECT_EQ(failure_of([] { path_to_utf8(std::filesystem::path("/games/caf\xE9")); }), "Invalid Windows path");
+    EXPECT_EQ(setup_error_message([] { path_to_utf8(std::filesystem::path("/games/caf\xE9")); }),
+              "Invalid Windows path");
 
     EXPECT_EQ(utf8_to_path("media/movies/a.mp4"), std::filesystem::path("media/movies/a.mp4"));
-    EXPECT_EQ(failure_of([] { utf8_to_path("caf\xE9"); }), "Invalid UTF-8 text");
+    EXPECT_EQ(setup_error_message([] { utf8_to_path("caf\xE9"); }), "Invalid UTF-8 text");
     EXPECT_EQ(utf16_to_path(u"data/ü.bmp"), std::filesystem::path("data/ü.bmp"));
 }
 

@@ -14,6 +14,7 @@
 #include "core/error.h"
 #include "core/files.h"
 #include "movie/movie_worker.h"
+#include "support/scratch_folder.h"
 
 namespace tessavon::setup {
 namespace {
@@ -28,10 +29,6 @@ const fs::path setup_program = fs::path(TESSAVON_BIN_DIR) / "tessavon-setup";
 class MovieWorkerProcess : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ =
-            fs::temp_directory_path() /
-            ("tessavon-movie-worker-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder_);
         fs::create_directories(folder_ / "movies");
         options_.iso_path = folder_ / "Tessavon.iso";
         report_.callback = [this](const std::u16string& text, int progress) {
@@ -39,7 +36,6 @@ protected:
             progresses_.push_back(progress);
         };
     }
-    void TearDown() override { fs::remove_all(folder_); }
 
     // Runs the test child as the worker and returns the failure message, or "" on success.
     std::string run_child(const std::string& behaviour, const std::string& value, const std::string& stem = "OPENING",
@@ -52,7 +48,8 @@ protected:
         return "";
     }
 
-    fs::path folder_;
+    testing_support::ScratchFolder scratch_;
+    fs::path folder_ = scratch_.path();
     InstallOptions options_;
     Report report_;
     std::vector<std::u16string> statuses_;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/error.h"
+#include "support/scratch_folder.h"
 
 namespace tessavon::setup::platform {
 namespace {
@@ -22,14 +23,6 @@ const fs::path test_child = fs::path(TESSAVON_BIN_DIR) / "tessavon-test-child";
 
 class ProcessTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("tessavon-process-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
     // Runs the child to its end, collecting as the movie worker does.
     std::string run_to_end(ChildProcess& child, std::size_t limit = 65536) {
         std::string output;
@@ -42,7 +35,8 @@ protected:
         return {test_child.string(), behaviour, value};
     }
 
-    fs::path folder_;
+    testing_support::ScratchFolder scratch_;
+    fs::path folder_ = scratch_.path();
 };
 
 TEST_F(ProcessTest, StandardOutputAndErrorArriveThroughOnePipe) {
