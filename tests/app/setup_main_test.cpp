@@ -11,6 +11,7 @@
 #include "install/perform_install.h"
 #include "install/verification.h"
 #include "movie/movie_worker.h"
+#include "support/build_outputs.h"
 #include "support/child_run.h"
 #include "support/error_message.h"
 #include "support/scratch_folder.h"
@@ -20,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path setup_program = fs::path(TESSAVON_BIN_DIR) / "tessavon-setup";
+using testing_support::setup_program;
 
 using SetupRun = testing_support::ChildRun;
 
@@ -121,7 +122,7 @@ TEST_F(SetupMainTest, TheWorkerModeWritesItsFailureToStandardErrorAndNoReport) {
 }
 
 // The build's demo pipeline outputs, which the executable was built from.
-const fs::path demo_folder = fs::path(TESSAVON_BINARY_DIR) / "demo";
+using testing_support::demo_folder;
 
 // A build given another disc's digest does not accept the demo disc.
 bool build_supports_demo_disc() {

@@ -12,11 +12,9 @@
 #include "convert/texture.h"
 #include "core/error.h"
 #include "disc/disc.h"
-#include "forge/adpcm_encoder.h"
 #include "forge/font_writer.h"
 #include "forge/game_archive_writer.h"
 #include "forge/music_writer.h"
-#include "forge/pcm_signal.h"
 #include "forge/sound_bank_writer.h"
 #include "forge/texture_writer.h"
 #include "install/resource_group.h"
@@ -132,13 +130,7 @@ TEST(AssetRouting, KindDefaultsToRawAndNamesSplitAtSlashAndDot) {
 class ResourceGroupTest : public ::testing::Test {
 protected:
     ResourceGroupTest() {
-        forge::SoundBankSpec bank;
-        forge::EffectProgram program;
-        program.tones = {forge::EffectTone{}, forge::EffectTone{.sample = 1}};
-        bank.programs = {program};
-        bank.samples = {forge::encode_adpcm(forge::synthetic_pcm(280, 1)),
-                        forge::encode_adpcm(forge::synthetic_pcm(84, 2))};
-        sound = forge::write_sound_bank(bank);
+        sound = testing_support::two_tone_sound_bank();
         font = forge::make_game_font(forge::patterned_game_font(40, 3));
         indices = forge::patterned_indices(4, 2, 5);
         palette = forge::patterned_palette(6);

@@ -13,6 +13,7 @@
 #include "disc/disc.h"
 #include "install/destination.h"
 #include "platform/free_space.h"
+#include "support/build_outputs.h"
 #include "support/child_run.h"
 #include "support/scratch_folder.h"
 #include "support/tree_snapshot.h"
@@ -22,18 +23,12 @@ namespace fs = std::filesystem;
 namespace tessavon::setup {
 namespace {
 
-using testing_support::file_text;
-using testing_support::put_file;
-using testing_support::ScratchFolder;
-using testing_support::snapshot_tree;
+using namespace testing_support;
 
-const fs::path demo_folder = fs::path(TESSAVON_BINARY_DIR) / "demo";
-const fs::path setup_program = fs::path(TESSAVON_BIN_DIR) / "tessavon-setup";
-
-using SetupRun = testing_support::ChildRun;
+using SetupRun = ChildRun;
 
 SetupRun run_setup(const std::vector<std::string>& options, const fs::path& working_folder) {
-    return testing_support::run_child(setup_program, options, working_folder);
+    return run_child(setup_program, options, working_folder);
 }
 
 class InstallEndToEndTest : public ::testing::Test {
@@ -128,14 +123,7 @@ TEST_F(InstallEndToEndTest, FreshInstallationWritesEverythingAndVerifies) {
 TEST_F(InstallEndToEndTest, SecondInstallationReusesEveryAssetAndReadsNoGameArchiveButTheMovies) {
     ASSERT_EQ(install(demo_folder / "Tessavon.iso").exit_code, 0u);
     const fs::path links = scratch / "links";
-    std::map<fs::path, fs::file_time_type> times;
-    for (const auto& entry : fs::recursive_directory_iterator(destination)) {
-        if (!entry.is_regular_file()) continue;
-        const fs::path relative = fs::relative(entry.path(), destination);
-        fs::create_directories((links / relative).parent_path());
-        fs::create_hard_link(entry.path(), links / relative);
-        times[relative] = fs::last_write_time(entry.path());
-    }
+    const auto times = link_every_file(destination, links);
 
     const fs::path blank = disc_without_game_data();
     const SetupRun run = install(blank);

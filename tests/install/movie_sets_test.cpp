@@ -14,14 +14,15 @@
 #include "core/files.h"
 #include "core/sha256.h"
 #include "disc/disc.h"
-#include "forge/ipu_picture_writer.h"
 #include "forge/movie_picture_source.h"
 #include "forge/sd3_writer.h"
 #include "install/destination.h"
 #include "install/movie_stage.h"
 #include "movie/movie_conversion.h"
 #include "platform/free_space.h"
+#include "support/build_outputs.h"
 #include "support/child_run.h"
+#include "support/forged_movie.h"
 #include "support/scratch_folder.h"
 #include "support/tree_snapshot.h"
 
@@ -30,10 +31,7 @@ namespace fs = std::filesystem;
 namespace tessavon::setup {
 namespace {
 
-using testing_support::file_text;
-using testing_support::put_file;
-using testing_support::ScratchFolder;
-using testing_support::snapshot_tree;
+using namespace testing_support;
 
 const std::string clip_label = "/archive/movie/clips.a:CLIP.SD3";
 
@@ -44,21 +42,6 @@ Bytes forged_movie(bool audio) {
     spec.tail_frames = 1;
     spec.audio = audio;
     return forge::forge_movie(spec).sd3;
-}
-
-// A header that declares stereo sound over frames that carry pictures only.
-Bytes stereo_header_without_audio_data() {
-    forge::Sd3Movie movie;
-    movie.sample_rate = 48000;
-    movie.channels = 2;
-    forge::PictureScene scene;
-    scene.seed = 12;
-    for (std::uint32_t i = 0; i < 3; ++i) {
-        forge::Sd3Frame frame;
-        frame.subchunks.push_back({"VSF2", forge::encode_vsf2_picture(forge::make_scene_picture(scene, i)), 0});
-        movie.frames.push_back(std::move(frame));
-    }
-    return forge::write_sd3(movie);
 }
 
 fs::path movies_of(const fs::path& root) {
@@ -190,7 +173,7 @@ TEST(MovieSetAudio, EverySoundLayoutTheWorkerWritesIsRecognisedAsComplete) {
     const Case cases[] = {
         {"stereo sound", forged_movie(true), " 48000 2 "},
         {"silent header", forged_movie(false), " 0 0 0 0\n"},
-        {"stereo header without audio data", stereo_header_without_audio_data(), " 48000 2 0 1024\n"},
+        {"stereo header without audio data", stereo_header_without_audio_data(12), " 48000 2 0 1024\n"},
     };
     ScratchFolder scratch;
     for (const Case& c : cases) {
@@ -224,8 +207,6 @@ TEST(MovieWorkerCount, AQuarterOfTheProcessorsFromOneToThreeAndNoMoreThanTheJobs
 }
 
 // The real tessavon-setup installing the demo disc, whose recipe carries movies, from the command line.
-const fs::path demo_folder = fs::path(TESSAVON_BINARY_DIR) / "demo";
-const fs::path setup_program = fs::path(TESSAVON_BIN_DIR) / "tessavon-setup";
 
 class MovieInstallTest : public ::testing::Test {
 protected:
@@ -248,7 +229,7 @@ protected:
         std::vector<std::string> options = {"--install",  "--iso",     iso.string(), "--destination", folder.string(),
                                             "--platform", "steamdeck", "--report",   report_.string()};
         options.insert(options.end(), extra.begin(), extra.end());
-        const testing_support::ChildRun run = testing_support::run_child(setup_program, options, scratch_.path());
+        const ChildRun run = run_child(setup_program, options, scratch_.path());
         Json result = read_json_file(report_);
         EXPECT_EQ(run.exit_code == 0, result.at("success").get<bool>()) << run.output;
         return result;

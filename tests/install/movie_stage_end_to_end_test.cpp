@@ -28,7 +28,9 @@
 #include "movie/movie_conversion.h"
 #include "package_builder/package_builder.h"
 #include "recipe_maker/recipe_maker.h"
+#include "support/build_outputs.h"
 #include "support/error_message.h"
+#include "support/forged_movie.h"
 #include "support/scratch_folder.h"
 #include "support/tree_snapshot.h"
 
@@ -37,15 +39,7 @@ namespace fs = std::filesystem;
 namespace tessavon::setup {
 namespace {
 
-using testing_support::file_text;
-using testing_support::put_file;
-using testing_support::ScratchFolder;
-using testing_support::snapshot_tree;
-using testing_support::thrown_message;
-
-const fs::path setup_program = fs::path(TESSAVON_BIN_DIR) / "tessavon-setup";
-const fs::path demo_folder = fs::path(TESSAVON_BINARY_DIR) / "demo";
-const fs::path demo_runtime = fs::path(TESSAVON_SOURCE_DIR) / "src/resources/demo_runtime";
+using namespace testing_support;
 
 // Not a movie at all: its worker fails as soon as it reads the header.
 const Bytes broken_movie = to_bytes(as_bytes("This is not an SD3 movie, only its name says so."));
@@ -60,21 +54,6 @@ Bytes bulky_movie() {
     movie.sample_rate = 0;
     movie.channels = 0;
     movie.frames.assign(900, forge::Sd3Frame{{forge::Sd3Subchunk{"VSF2", picture, 0}}});
-    return forge::write_sd3(movie);
-}
-
-// A header that declares stereo sound over frames that carry pictures only.
-Bytes hollow_movie() {
-    forge::Sd3Movie movie;
-    movie.sample_rate = 48000;
-    movie.channels = 2;
-    forge::PictureScene scene;
-    scene.seed = 31;
-    for (std::uint32_t i = 0; i < 3; ++i) {
-        forge::Sd3Frame frame;
-        frame.subchunks.push_back({"VSF2", forge::encode_vsf2_picture(forge::make_scene_picture(scene, i)), 0});
-        movie.frames.push_back(std::move(frame));
-    }
     return forge::write_sd3(movie);
 }
 
@@ -163,7 +142,7 @@ protected:
         const Bytes bulky = bulky_movie();
         add_movie(disc, "bulky1", bulky);
         add_movie(disc, "bulky2", bulky);
-        add_movie(disc, "hollow", hollow_movie());
+        add_movie(disc, "hollow", stereo_header_without_audio_data(31));
         const demo::DemoDiscOutput written = demo::write_demo_disc(disc, shared_->folder.path());
         shared_->iso = written.iso;
         shared_->elf_sha256 = written.elf_sha256;

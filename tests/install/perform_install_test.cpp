@@ -14,10 +14,8 @@
 #include "core/error.h"
 #include "core/files.h"
 #include "core/text.h"
-#include "forge/adpcm_encoder.h"
 #include "forge/font_writer.h"
 #include "forge/game_archive_writer.h"
-#include "forge/pcm_signal.h"
 #include "forge/sound_bank_writer.h"
 #include "forge/texture_writer.h"
 #include "install/destination.h"
@@ -36,22 +34,11 @@ namespace fs = std::filesystem;
 namespace tessavon::setup {
 namespace {
 
-using testing_support::file_text;
-using testing_support::put_file;
-using testing_support::ScopedVariable;
-using testing_support::ScratchFolder;
-using testing_support::snapshot_tree;
-using testing_support::thrown_message;
+using namespace testing_support;
 
 // The game files of the forged disc, by archive path.
 std::map<std::string, Bytes> game_files() {
-    forge::SoundBankSpec bank;
-    forge::EffectProgram program;
-    program.tones = {forge::EffectTone{}, forge::EffectTone{.sample = 1}};
-    bank.programs = {program};
-    bank.samples = {forge::encode_adpcm(forge::synthetic_pcm(280, 1)),
-                    forge::encode_adpcm(forge::synthetic_pcm(84, 2))};
-    const forge::SoundBankFiles sound = forge::write_sound_bank(bank);
+    const forge::SoundBankFiles sound = two_tone_sound_bank();
     return {
         {"/archive/sound/se.a", forge::make_game_archive({{"se.hd", sound.header}, {"se.bd", sound.body}})},
         {"/archive/pics.a", forge::make_game_archive({{"map.idx", forge::patterned_indices(4, 2, 5)},
@@ -119,7 +106,7 @@ class PerformInstallTest : public ::testing::Test {
 protected:
     PerformInstallTest() {
         set_free_space_query([](const fs::path&) { return std::optional<std::uint64_t>(1ULL << 40); });
-        disc = testing_support::forge_disc(scratch / "disc.iso", game_files());
+        disc = forge_disc(scratch / "disc.iso", game_files());
         put_file(scratch / "runtime/program/linux/tessavon", "linux runtime placeholder\n");
         put_file(scratch / "runtime/program/linux/launch.sh", "#!/bin/sh\nexec ./tessavon\n");
         put_file(scratch / "runtime/program/shared/licenses/LICENSE.txt", "placeholder licence\n");
@@ -213,17 +200,10 @@ TEST_F(PerformInstallTest, SecondInstallationReusesEverythingFromADiscWhoseArchi
     // Same boot executable, but every game file's bytes replaced: any archive read would change an output.
     std::map<std::string, Bytes> blank;
     for (const auto& [path, bytes] : game_files()) blank[path] = Bytes(bytes.size(), 0);
-    options.iso_path = testing_support::forge_disc(scratch / "blank.iso", blank).iso;
+    options.iso_path = forge_disc(scratch / "blank.iso", blank).iso;
 
     const fs::path links = scratch / "links";
-    std::map<fs::path, fs::file_time_type> times;
-    for (const auto& entry : fs::recursive_directory_iterator(destination)) {
-        if (!entry.is_regular_file()) continue;
-        const fs::path relative = fs::relative(entry.path(), destination);
-        fs::create_directories((links / relative).parent_path());
-        fs::create_hard_link(entry.path(), links / relative);
-        times[relative] = fs::last_write_time(entry.path());
-    }
+    const auto times = link_every_file(destination, links);
 
     const Json result = install(recipe);
     EXPECT_EQ(result.at("reused_assets"), recipe.at("assets").size());

@@ -14,6 +14,7 @@
 #include "core/error.h"
 #include "core/files.h"
 #include "movie/movie_worker.h"
+#include "support/build_outputs.h"
 #include "support/scratch_folder.h"
 
 namespace tessavon::setup {
@@ -22,9 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+using testing_support::setup_program;
 // Takes the movie worker's arguments and does what its "archive" value names with its "member" value.
-const fs::path test_child = fs::path(TESSAVON_BIN_DIR) / "tessavon-test-child";
-const fs::path setup_program = fs::path(TESSAVON_BIN_DIR) / "tessavon-setup";
+using testing_support::test_child;
 
 class MovieWorkerProcess : public ::testing::Test {
 protected:

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/error.h"
+#include "support/build_outputs.h"
 #include "support/scratch_folder.h"
 
 namespace tessavon::setup::platform {
@@ -19,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const fs::path test_child = fs::path(TESSAVON_BIN_DIR) / "tessavon-test-child";
+using testing_support::test_child;
 
 class ProcessTest : public ::testing::Test {
 protected:

@@ -1,4 +1,5 @@
-// Small disc images for the procedure's tests: a speech-table boot executable and the given game files.
+// Small disc images for the procedure's tests: a speech-table boot executable and the given game files, and a
+// sound bank to put among them.
 #pragma once
 
 #include <filesystem>
@@ -8,8 +9,11 @@
 
 #include "core/bytes.h"
 #include "core/sha256.h"
+#include "forge/adpcm_encoder.h"
 #include "forge/archive_store_writer.h"
 #include "forge/iso_writer.h"
+#include "forge/pcm_signal.h"
+#include "forge/sound_bank_writer.h"
 #include "forge/speech_table_writer.h"
 
 namespace tessavon::setup::testing_support {
@@ -35,6 +39,17 @@ inline ForgedDisc forge_disc(const std::filesystem::path& iso, const std::map<st
     entries[2].content = std::move(store.snp);
     forge::write_iso_image(iso, entries);
     return disc;
+}
+
+// A keyed sound bank of one program whose two tones play two short samples.
+inline forge::SoundBankFiles two_tone_sound_bank() {
+    forge::SoundBankSpec bank;
+    forge::EffectProgram program;
+    program.tones = {forge::EffectTone{}, forge::EffectTone{.sample = 1}};
+    bank.programs = {program};
+    bank.samples = {forge::encode_adpcm(forge::synthetic_pcm(280, 1)),
+                    forge::encode_adpcm(forge::synthetic_pcm(84, 2))};
+    return forge::write_sound_bank(bank);
 }
 
 }  // namespace tessavon::setup::testing_support

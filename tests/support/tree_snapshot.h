@@ -1,4 +1,4 @@
-// A snapshot of a whole tree, to compare a folder before and after.
+// A snapshot of a whole tree, to compare a folder before and after, and links that show files left alone.
 #pragma once
 
 #include <filesystem>
@@ -41,6 +41,21 @@ inline std::string describe(const TreeSnapshot& tree) {
                 std::to_string(static_cast<int>(entry.perms)) + " bytes " + std::to_string(entry.content.size()) + "\n";
     }
     return text;
+}
+
+// Hard-links every file below `root` at the same relative path under `links` and returns each file's write time, so
+// that a later run can be shown to have left the files themselves alone.
+inline std::map<std::filesystem::path, std::filesystem::file_time_type> link_every_file(
+    const std::filesystem::path& root, const std::filesystem::path& links) {
+    std::map<std::filesystem::path, std::filesystem::file_time_type> times;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file()) continue;
+        const std::filesystem::path relative = std::filesystem::relative(entry.path(), root);
+        std::filesystem::create_directories((links / relative).parent_path());
+        std::filesystem::create_hard_link(entry.path(), links / relative);
+        times[relative] = std::filesystem::last_write_time(entry.path());
+    }
+    return times;
 }
 
 }  // namespace tessavon::setup::testing_support
