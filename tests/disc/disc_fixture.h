@@ -13,6 +13,7 @@
 #include "core/error.h"
 #include "core/files.h"
 #include "core/sha256.h"
+#include "disc/disc.h"
 #include "forge/archive_store_writer.h"
 #include "forge/elf_writer.h"
 #include "forge/iso_writer.h"
@@ -86,5 +87,23 @@ inline DiscParts disc_parts(const std::map<std::string, Bytes>& files = sample_g
 }
 
 using testing_support::setup_error_message;
+
+// One change to the sample disc, and the message that opening the changed disc must fail with.
+struct DiscFault {
+    std::string name;
+    std::function<void(DiscParts&)> change;
+    std::string message;
+};
+
+// Writes the sample disc once with each fault and expects opening it to fail with that fault's message.
+inline void expect_fault_messages(const std::vector<DiscFault>& faults) {
+    TemporaryFolder folder;
+    for (const DiscFault& fault : faults) {
+        DiscParts parts = disc_parts();
+        fault.change(parts);
+        std::filesystem::path path = parts.write(folder);
+        EXPECT_EQ(setup_error_message([&] { Disc disc(path, parts.digest()); }), fault.message) << fault.name;
+    }
+}
 
 }  // namespace tessavon::setup::testing

@@ -8,20 +8,16 @@ namespace tessavon::setup {
 namespace {
 
 using testing::disc_parts;
+using testing::DiscFault;
 using testing::DiscParts;
+using testing::expect_fault_messages;
 using testing::setup_error_message;
 using testing::TemporaryFolder;
 
 constexpr const char* wrong_disc = "Use the supported North American Tessavon disc (SLUS_990.77)";
 
-struct IdentificationFault {
-    std::string name;
-    std::function<void(DiscParts&)> change;
-    std::string message;
-};
-
 TEST(DiscIdentification, RefusesEveryOtherDiscWithItsMessage) {
-    const std::vector<IdentificationFault> faults = {
+    const std::vector<DiscFault> faults = {
         {"another game", [](DiscParts& d) { d.executable_name = "SLES_123.45"; }, wrong_disc},
         {"no boot executable", [](DiscParts& d) { d.executable_name.clear(); }, wrong_disc},
         {"executable name in another case", [](DiscParts& d) { d.executable_name = "slus_990.77"; }, wrong_disc},
@@ -48,13 +44,7 @@ TEST(DiscIdentification, RefusesEveryOtherDiscWithItsMessage) {
          },
          "ISO file extent is invalid"},
     };
-    TemporaryFolder folder;
-    for (const IdentificationFault& fault : faults) {
-        DiscParts parts = disc_parts();
-        fault.change(parts);
-        std::filesystem::path path = parts.write(folder);
-        EXPECT_EQ(setup_error_message([&] { Disc disc(path, parts.digest()); }), fault.message) << fault.name;
-    }
+    expect_fault_messages(faults);
 }
 
 TEST(DiscIdentification, RefusesAnExecutableThatDiffersByOneByte) {

@@ -15,7 +15,7 @@ using testing::TemporaryFolder;
 // A fixed sequence of changes per seed, so a failing case can be replayed.
 class Mutator {
 public:
-    explicit Mutator(std::uint32_t seed) : random_(seed) {}
+    explicit Mutator(std::uint32_t seed) : seed_(seed), random_(seed) {}
 
     std::uint64_t below(std::uint64_t bound) { return bound == 0 ? 0 : random_() % bound; }
 
@@ -32,7 +32,17 @@ public:
 
     void truncate(Bytes& bytes) { bytes.resize(below(bytes.size())); }
 
+    // Every tenth seed truncates; the others change bytes inside [start, end).
+    void truncate_or_mutate(Bytes& bytes, std::uint64_t start, std::uint64_t end) {
+        if (seed_ % 10 == 0) {
+            truncate(bytes);
+        } else {
+            mutate(bytes, start, end);
+        }
+    }
+
 private:
+    std::uint32_t seed_;
     std::mt19937 random_;
 };
 
@@ -78,12 +88,8 @@ TEST(DiscMutation, ImagesAreReadOrRefusedWithSetupError) {
     for (std::uint32_t seed = 0; seed < 300; ++seed) {
         Mutator mutator(seed);
         Bytes mutated = image;
-        if (seed % 10 == 0) {
-            mutator.truncate(mutated);
-        } else {
-            const auto& region = regions[seed % std::size(regions)];
-            mutator.mutate(mutated, region[0], region[1]);
-        }
+        const auto& region = regions[seed % std::size(regions)];
+        mutator.truncate_or_mutate(mutated, region[0], region[1]);
         write_file(path, mutated);
         bool read = read_or_refuse([&] {
             Disc disc(path, parts.digest());
@@ -106,12 +112,8 @@ TEST(DiscMutation, ArchiveDirectoriesAreReadOrRefusedWithSetupError) {
     for (std::uint32_t seed = 0; seed < 400; ++seed) {
         Mutator mutator(seed);
         Bytes fat = store.fat;
-        if (seed % 10 == 0) {
-            mutator.truncate(fat);
-        } else {
-            // Mostly the record table; now and then the header.
-            mutator.mutate(fat, seed % 7 == 0 ? 0 : 128, fat.size());
-        }
+        // Mostly the record table; now and then the header.
+        mutator.truncate_or_mutate(fat, seed % 7 == 0 ? 0 : 128, fat.size());
         accepted += read_or_refuse([&] { index_archive_directory(fat, snp, (1 << 20) + snp.size); }) ? 1 : 0;
     }
     EXPECT_GT(accepted, 0);
@@ -124,11 +126,7 @@ TEST(DiscMutation, GameArchivesAreReadOrRefusedWithSetupError) {
     for (std::uint32_t seed = 0; seed < 400; ++seed) {
         Mutator mutator(seed);
         Bytes mutated = archive;
-        if (seed % 10 == 0) {
-            mutator.truncate(mutated);
-        } else {
-            mutator.mutate(mutated, 0, seed % 3 == 0 ? mutated.size() : 16 + 48 * 3);
-        }
+        mutator.truncate_or_mutate(mutated, 0, seed % 3 == 0 ? mutated.size() : 16 + 48 * 3);
         accepted += read_or_refuse([&] { parse_archive(mutated); }) ? 1 : 0;
     }
     EXPECT_GT(accepted, 0);

@@ -8,18 +8,14 @@ namespace tessavon::setup {
 namespace {
 
 using testing::disc_parts;
+using testing::DiscFault;
 using testing::DiscParts;
+using testing::expect_fault_messages;
 using testing::setup_error_message;
 using testing::TemporaryFolder;
 
-struct IsoFault {
-    std::string name;
-    std::function<void(DiscParts&)> change;
-    std::string message;
-};
-
 TEST(IsoReader, RefusesEveryFaultyImageWithItsMessage) {
-    const std::vector<IsoFault> faults = {
+    const std::vector<DiscFault> faults = {
         {"wrong descriptor type", [](DiscParts& d) { d.options.descriptor_signature[0] = 2; },
          "Expected an ISO 9660 disc image"},
         {"wrong standard identifier", [](DiscParts& d) { d.options.descriptor_signature[3] = 'X'; },
@@ -61,13 +57,7 @@ TEST(IsoReader, RefusesEveryFaultyImageWithItsMessage) {
          [](DiscParts& d) { d.options.extra_records.push_back(forge::make_directory_record("OS.FAT", 20, 0)); },
          "Duplicate ISO filename"},
     };
-    TemporaryFolder folder;
-    for (const IsoFault& fault : faults) {
-        DiscParts parts = disc_parts();
-        fault.change(parts);
-        std::filesystem::path path = parts.write(folder);
-        EXPECT_EQ(setup_error_message([&] { Disc disc(path, parts.digest()); }), fault.message) << fault.name;
-    }
+    expect_fault_messages(faults);
 }
 
 TEST(IsoReader, RefusesImagesThatCannotBeOpenedOrAreTooShort) {
