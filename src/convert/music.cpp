@@ -5,6 +5,7 @@
 #include <string>
 
 #include "convert/bank_samples.h"
+#include "convert/event_delay.h"
 #include "convert/tsv_row.h"
 #include "core/error.h"
 
@@ -103,16 +104,6 @@ struct Timing {
     }
 };
 
-std::uint32_t read_delta(ByteView sequence, std::uint64_t& position) {
-    std::uint32_t delta = 0;
-    for (int i = 0; i < 4; ++i) {
-        std::uint8_t byte = read_u8(sequence, position++);
-        delta = (delta << 7) | (byte & 0x7F);
-        if (!(byte & 0x80)) return delta;
-    }
-    throw SetupError("Invalid music event delta");
-}
-
 void check_controller(std::uint8_t d1, std::uint8_t d2, std::uint32_t time, int variant, bool& loop_start,
                       bool& loop_end) {
     if (d1 == loop_controller) {
@@ -164,7 +155,7 @@ std::uint32_t write_event_rows(std::string& text, ByteView sequence, Timing timi
         } else {
             throw SetupError("Unsupported music event");
         }
-        timing.advance(read_delta(sequence, position));
+        timing.advance(read_event_delay(sequence, position, "Invalid music event delta"));
         require(++count < max_events, "Incomplete music sequence");
     }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "convert/bank_samples.h"
+#include "convert/event_delay.h"
 #include "convert/tsv_row.h"
 #include "core/error.h"
 
@@ -128,17 +129,6 @@ void write_program_rows(std::string& text, ByteView header, BankSamples& samples
     }
 }
 
-// The delay after an event: 1 to 4 bytes of 7 bits each, most significant first.
-std::uint32_t read_delay(ByteView header, std::uint64_t& b) {
-    std::uint32_t delay = 0;
-    for (int i = 0; i < 4; ++i) {
-        std::uint8_t byte = read_u8(header, b++);
-        delay = (delay << 7) | (byte & 0x7F);
-        if (!(byte & 0x80)) return delay;
-    }
-    throw SetupError("Invalid effect delay");
-}
-
 EffectEvent parse_event(ByteView header, std::uint64_t b, const KeyRanges& ranges, std::uint64_t& length) {
     EffectEvent event;
     std::uint8_t first = read_u8(header, b);
@@ -199,7 +189,7 @@ std::vector<EffectEvent> parse_sequence(ByteView header, std::uint64_t start, co
         std::uint64_t length = 0;
         EffectEvent event = parse_event(header, b, ranges, length);
         b += length;
-        event.delay = read_delay(header, b);
+        event.delay = read_event_delay(header, b, "Invalid effect delay");
         events.push_back(event);
         require(events.size() < max_events, "Unterminated keyed sequence");
     }
