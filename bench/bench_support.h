@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/bytes.h"
@@ -32,6 +33,23 @@ inline std::filesystem::path find_program(const std::string& name) {
         if (!folder.empty() && std::filesystem::exists(candidate)) return candidate;
     }
     return {};
+}
+
+// The options of the benchmarks that time whole runs: `<path option> <path>` and `--runs N` (at least 1).
+struct RunOptions {
+    std::filesystem::path path;
+    int runs = 3;
+};
+
+inline RunOptions parse_run_options(int argc, char** argv, const std::string& path_option,
+                                    std::filesystem::path default_path) {
+    RunOptions options{std::move(default_path)};
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string option = argv[i];
+        if (option == path_option) options.path = argv[i + 1];
+        if (option == "--runs") options.runs = std::max(1, std::atoi(argv[i + 1]));
+    }
+    return options;
 }
 
 struct ProgramRun {

@@ -61,13 +61,10 @@ struct Contender {
 }  // namespace
 
 int main(int argc, char** argv) {
-    fs::path file = fs::temp_directory_path() / "tessavon-hash-file-bench.bin";
-    int runs = 3;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string option = argv[i];
-        if (option == "--file") file = argv[i + 1];
-        if (option == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
-    }
+    const bench::RunOptions options =
+        bench::parse_run_options(argc, argv, "--file", fs::temp_directory_path() / "tessavon-hash-file-bench.bin");
+    const fs::path file = options.path;
+    const int runs = options.runs;
     try {
         std::cout << "Writing " << file_bytes << " bytes to " << file << "\n";
         write_random_file(file);

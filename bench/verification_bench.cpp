@@ -104,13 +104,10 @@ struct Contender {
 }  // namespace
 
 int main(int argc, char** argv) {
-    fs::path folder = fs::temp_directory_path() / "tessavon-verification-bench";
-    int runs = 3;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string option = argv[i];
-        if (option == "--folder") folder = argv[i + 1];
-        if (option == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
-    }
+    const bench::RunOptions options =
+        bench::parse_run_options(argc, argv, "--folder", fs::temp_directory_path() / "tessavon-verification-bench");
+    const fs::path folder = options.path;
+    const int runs = options.runs;
     try {
         fs::remove_all(folder);
         std::cout << "Writing the data folder " << folder << "\n";
