@@ -12,6 +12,7 @@
 #include "core/bytes.h"
 #include "core/sha256.h"
 #include "package_builder/compression_buffer_writer.h"
+#include "support/scratch_folder.h"
 
 namespace tessavon::setup::package_testing {
 
@@ -101,29 +102,7 @@ inline std::string as_string(const Bytes& bytes) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-// A fresh folder, removed with its contents at the end.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::random_device random;
-        const std::filesystem::path base = std::filesystem::temp_directory_path();
-        do {
-            path_ = base / ("tessavon-package-test-" + std::to_string(random()) + std::to_string(random()));
-        } while (!std::filesystem::create_directory(path_));
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    std::filesystem::path operator/(const std::filesystem::path& relative) const { return path_ / relative; }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using testing_support::ScratchFolder;
 
 inline void put_file(const std::filesystem::path& path, const std::string& content) {
     std::filesystem::create_directories(path.parent_path());
