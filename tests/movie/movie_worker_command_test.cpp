@@ -1,55 +1,40 @@
 // tessavon-setup --convert-movie converts one movie of a disc image into its four files, or fails on standard error.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 
 #include "core/files.h"
 #include "core/json.h"
 #include "disc/disc_fixture.h"
+#include "support/build_outputs.h"
+#include "support/child_run.h"
 
 namespace tessavon::setup {
 namespace {
 
-const std::filesystem::path bin_folder = TESSAVON_BIN_DIR;
+using testing_support::ChildRun;
+using testing_support::run_child;
+using testing_support::setup_program;
 
-struct CommandResult {
-    int exit_code = -1;
-    std::string output;
-};
-
-CommandResult run(const std::string& command) {
-    CommandResult result;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return result;
-    char buffer[4096];
-    while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) result.output.append(buffer, got);
-    int status = pclose(pipe);
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-std::string quoted(const std::filesystem::path& path) {
-    return "'" + path.string() + "'";
-}
+const std::filesystem::path demo_disc_program = std::filesystem::path(TESSAVON_BIN_DIR) / "tessavon-demo-disc";
 
 class MovieWorkerCommand : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists(bin_folder / "tessavon-setup") ||
-            !std::filesystem::exists(bin_folder / "tessavon-demo-disc")) {
+        if (!std::filesystem::exists(setup_program) || !std::filesystem::exists(demo_disc_program)) {
             GTEST_SKIP() << "tessavon-setup and tessavon-demo-disc are not built";
         }
         // The demo disc of the default seed is the disc this build supports; its movies are asked for here.
-        CommandResult made =
-            run(quoted(bin_folder / "tessavon-demo-disc") + " --movies --out " + quoted(folder_.path()));
-        ASSERT_EQ(made.exit_code, 0) << made.output;
+        ChildRun made = run_child(demo_disc_program, {"--movies", "--out", folder_.path().string()}, folder_.path());
+        ASSERT_EQ(made.exit_code, 0u) << made.output;
         iso_ = folder_.path() / "Tessavon.iso";
     }
 
-    CommandResult convert(const std::string& stem, const std::string& archive, const std::string& member) {
-        return run(quoted(bin_folder / "tessavon-setup") + " --convert-movie " + quoted(iso_) + " " +
-                   quoted(folder_.path() / "movies") + " '" + stem + "' '" + archive + "' '" + member + "'");
+    ChildRun convert(const std::string& stem, const std::string& archive, const std::string& member) {
+        return run_child(
+            setup_program,
+            {"--convert-movie", iso_.string(), (folder_.path() / "movies").string(), stem, archive, member},
+            folder_.path());
     }
 
     testing::TemporaryFolder folder_;
@@ -70,8 +55,8 @@ TEST_F(MovieWorkerCommand, ConvertsEveryDemoMovie) {
         {"credits", "/archive/movie/credits.sd3", "", "/archive/movie/credits.sd3"},
     };
     for (const Case& c : cases) {
-        CommandResult result = convert(c.stem, c.archive, c.member);
-        ASSERT_EQ(result.exit_code, 0) << c.stem << ": " << result.output;
+        ChildRun result = convert(c.stem, c.archive, c.member);
+        ASSERT_EQ(result.exit_code, 0u) << c.stem << ": " << result.output;
         EXPECT_EQ(result.output, "") << c.stem;
         for (const char* extension : {".mp4", ".txt", ".aperture", ".json"}) {
             EXPECT_TRUE(std::filesystem::is_regular_file(folder_.path() / "movies" / (std::string(c.stem) + extension)))
@@ -88,11 +73,11 @@ TEST_F(MovieWorkerCommand, ConvertsEveryDemoMovie) {
 }
 
 TEST_F(MovieWorkerCommand, AFailureIsOneLineOnStandardErrorAndExitCode1) {
-    CommandResult result = convert("gone", "/archive/movie/events.a", "EVENT09.SD3");
-    EXPECT_EQ(result.exit_code, 1);
+    ChildRun result = convert("gone", "/archive/movie/events.a", "EVENT09.SD3");
+    EXPECT_EQ(result.exit_code, 1u);
     EXPECT_EQ(result.output, "Movie member is missing\n");
     result = convert("gone", "/archive/movie/none.sd3", "");
-    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.exit_code, 1u);
     EXPECT_EQ(result.output, "Missing disc resource: /archive/movie/none.sd3\n");
     EXPECT_FALSE(std::filesystem::exists(folder_.path() / "movies" / "gone.json"));
 }
