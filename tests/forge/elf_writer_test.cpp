@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <random>
 #include <sstream>
 
 #include "core/files.h"
+#include "support/scratch_folder.h"
 
 namespace tessavon::setup::forge {
 namespace {
@@ -21,15 +21,12 @@ TEST(ElfWriter, WritesSegmentsThatReadelfLists) {
     data.memory_size = 0x3000;
     writer.add_segment(data);
 
-    std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("tessavon-elf-" + std::to_string(std::random_device()()));
-    std::filesystem::create_directories(folder);
+    const testing_support::ScratchFolder folder;
     write_file(folder / "boot.elf", writer.write());
     std::string command =
         "readelf -hlW '" + (folder / "boot.elf").string() + "' > '" + (folder / "readelf.txt").string() + "' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::string listing(as_text(read_file(folder / "readelf.txt")));
-    std::filesystem::remove_all(folder);
 
     EXPECT_NE(listing.find("ELF32"), std::string::npos) << listing;
     EXPECT_NE(listing.find("little endian"), std::string::npos) << listing;

@@ -3,24 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <random>
 
 #include "core/files.h"
+#include "support/scratch_folder.h"
 
 namespace tessavon::setup::forge {
 namespace {
-
-std::filesystem::path fresh_folder() {
-    static std::atomic<int> counter{0};
-    static const unsigned run = std::random_device()();
-    std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                 ("tessavon-forge-" + std::to_string(run) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(path);
-    std::filesystem::create_directories(path);
-    return path;
-}
 
 Bytes counting_bytes(std::size_t size) {
     Bytes bytes(size);
@@ -29,7 +18,8 @@ Bytes counting_bytes(std::size_t size) {
 }
 
 TEST(IsoWriter, WritesImagesThatXorrisoExtractsUnchanged) {
-    std::filesystem::path folder = fresh_folder();
+    const testing_support::ScratchFolder scratch;  // also removes what xorriso extracts without write permission
+    const std::filesystem::path& folder = scratch.path();
     std::vector<IsoRootEntry> entries = {{"SLUS_990.77", counting_bytes(70000)},
                                          {"OS.FAT", counting_bytes(2048)},
                                          {"EMPTY.BIN", {}},
@@ -53,8 +43,6 @@ TEST(IsoWriter, WritesImagesThatXorrisoExtractsUnchanged) {
             EXPECT_EQ(read_file(extracted), entry.content) << entry.name;
         }
     }
-    std::filesystem::permissions(folder / "out", std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
-    std::filesystem::remove_all(folder);
 }
 
 TEST(IsoWriter, PutsTheVolumeDescriptorsWhereReadersLookForThem) {
