@@ -42,16 +42,16 @@ std::filesystem::path work_folder() {
 // Half the pictures are decoded strip by strip, the other half through MPEG-2 with a carried matrix.
 const forge::ForgedMovie& movie() {
     static const forge::ForgedMovie forged = [] {
-        forge::ForgedMovieSpec spec;
-        spec.scene = {width, height, 21, 32, 32};
-        spec.pictures = pictures;
-        spec.tail_frames = 2;
-        spec.encoding.quantiser_scale_code = 12;
+        forge::ForgedMovieDesign design;
+        design.scene = {width, height, 21, 32, 32};
+        design.pictures = pictures;
+        design.tail_frames = 2;
+        design.encoding.quantiser_scale_code = 12;
         std::array<std::uint8_t, 64> matrix{};
         for (int k = 0; k < 64; ++k) matrix[k] = static_cast<std::uint8_t>(10 + k / 3);
-        spec.encoding.intra_matrix = matrix;
-        spec.matrix_from_picture = pictures / 2;
-        return forge::forge_movie(spec);
+        design.encoding.intra_matrix = matrix;
+        design.matrix_from_picture = pictures / 2;
+        return forge::forge_movie(design);
     }();
     return forged;
 }

@@ -55,14 +55,14 @@ Settings parse_settings(int argc, char** argv) {
 
 // Five seconds of 320x224 pictures with stereo sound: a short cut scene.
 Bytes bench_movie() {
-    forge::ForgedMovieSpec spec;
-    spec.scene.width = 320;
-    spec.scene.height = 224;
-    spec.scene.seed = 5;
-    spec.pictures = 150;
-    spec.tail_frames = 2;
-    spec.encoding.quantiser_scale_code = 8;
-    return forge::forge_movie(spec).sd3;
+    forge::ForgedMovieDesign design;
+    design.scene.width = 320;
+    design.scene.height = 224;
+    design.scene.seed = 5;
+    design.pictures = 150;
+    design.tail_frames = 2;
+    design.encoding.quantiser_scale_code = 8;
+    return forge::forge_movie(design).sd3;
 }
 
 // The demo disc (whose boot executable the setup program knows) with the bench's movies instead of its own.

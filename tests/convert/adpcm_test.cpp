@@ -51,7 +51,7 @@ std::vector<std::int16_t> decode(const Bytes& bytes, AdpcmState& state) {
     return pcm_samples(out);
 }
 
-TEST(AdpcmBlock, WorkedValuesClampAndRoundAsSpecified) {
+TEST(AdpcmBlock, WorkedValuesClampAndRound) {
     AdpcmState state;
     EXPECT_EQ(decode(block(12, 0, 0, all(7)), state), std::vector<std::int16_t>(28, 7));
 

@@ -20,13 +20,13 @@ namespace {
 using forge::MusicEvent;
 using testing::setup_error_message;
 
-forge::MusicBankSpec example_bank(bool sparse) {
-    forge::MusicBankSpec spec;
+forge::MusicBankDesign example_bank(bool sparse) {
+    forge::MusicBankDesign design;
     forge::AdpcmEncodeOptions looping;
     looping.loops = true;
     looping.loop_start_sample = 60;
-    spec.samples = {forge::encode_adpcm(forge::synthetic_pcm(100, 1), looping),
-                    forge::encode_adpcm(forge::synthetic_pcm(40, 2))};
+    design.samples = {forge::encode_adpcm(forge::synthetic_pcm(100, 1), looping),
+                      forge::encode_adpcm(forge::synthetic_pcm(40, 2))};
     forge::MusicProgram first;
     first.flag = true;
     first.byte1 = 100, first.byte2 = 64, first.byte4 = 3;
@@ -42,21 +42,21 @@ forge::MusicBankSpec example_bank(bool sparse) {
     only.sample = 1;
     last.tones = {only};
     if (sparse) {
-        spec.programs = {first, std::nullopt, last};
+        design.programs = {first, std::nullopt, last};
     } else {
-        spec.programs = {first, last};
+        design.programs = {first, last};
     }
-    return spec;
+    return design;
 }
 
-forge::MusicSequenceSpec sequence_spec(std::vector<MusicEvent> events) {
-    forge::MusicSequenceSpec spec;
-    spec.value = 42;
+forge::MusicSequenceDesign sequence_spec(std::vector<MusicEvent> events) {
+    forge::MusicSequenceDesign design;
+    design.value = 42;
     for (std::uint8_t c = 0; c < 16; ++c) {
-        spec.channels[c] = {static_cast<std::uint8_t>(100 + c), 64, c, 0, static_cast<std::uint8_t>(2 * c)};
+        design.channels[c] = {static_cast<std::uint8_t>(100 + c), 64, c, 0, static_cast<std::uint8_t>(2 * c)};
     }
-    spec.events = std::move(events);
-    return spec;
+    design.events = std::move(events);
+    return design;
 }
 
 // At 480 ticks per beat and 120 beats per minute a tick is 50 frames; at 60 it is 100.
@@ -126,11 +126,11 @@ TEST(Music, Variant1WritesTheSequenceTableExactly) {
 }
 
 TEST(Music, Variant2WritesAbsentProgramsAndTheLength) {
-    forge::MusicBankSpec spec = example_bank(true);
+    forge::MusicBankDesign design = example_bank(true);
     std::array<std::uint8_t, 128> velocity{};
     velocity[127] = 127;
-    spec.velocity = velocity;
-    forge::MusicBankFiles bank = forge::write_music_bank(spec);
+    design.velocity = velocity;
+    forge::MusicBankFiles bank = forge::write_music_bank(design);
     Bytes sequence = forge::write_music_sequence(sequence_spec(example_events()));
     std::string text = text_of(convert_music(sequence, bank.header, bank.body, 2));
     std::string velocity_row = "velocity";
@@ -148,10 +148,10 @@ TEST(Music, Variant2WritesAbsentProgramsAndTheLength) {
 }
 
 TEST(Music, RunningStatusCarriesOverMetaEvents) {
-    forge::MusicSequenceSpec spec = sequence_spec(example_events());
-    Bytes compact = forge::write_music_sequence(spec);
-    spec.running_status = false;
-    Bytes explicit_status = forge::write_music_sequence(spec);
+    forge::MusicSequenceDesign design = sequence_spec(example_events());
+    Bytes compact = forge::write_music_sequence(design);
+    design.running_status = false;
+    Bytes explicit_status = forge::write_music_sequence(design);
     // The second note, the loop end after a controller and the end after a tempo event need no status.
     ASSERT_EQ(compact.size() + 3, explicit_status.size());
     EXPECT_EQ(compact[compact.size() - 1], 0x2F);
@@ -183,12 +183,12 @@ TEST(Music, EventTimesAtDifferentResolutions) {
     };
     forge::MusicBankFiles bank = forge::write_music_bank(example_bank(false));
     for (const Case& c : cases) {
-        forge::MusicSequenceSpec spec =
+        forge::MusicSequenceDesign design =
             sequence_spec({forge::music_note_on(0, 60, 1, c.delay), forge::music_note_on(0, 61, 1, c.delay),
                            forge::music_note_on(0, 62, 1, c.delay), forge::music_end()});
-        spec.ticks_per_beat = c.ticks_per_beat;
-        spec.tempo = c.tempo;
-        std::string text = text_of(convert_music(forge::write_music_sequence(spec), bank.header, bank.body, 2));
+        design.ticks_per_beat = c.ticks_per_beat;
+        design.tempo = c.tempo;
+        std::string text = text_of(convert_music(forge::write_music_sequence(design), bank.header, bank.body, 2));
         for (std::size_t i = 0; i < 3; ++i) {
             std::string row = "event\t" + std::to_string(c.times[i]) + "\t144\t" + std::to_string(60 + i) + "\t1\n";
             EXPECT_NE(text.find(row), std::string::npos) << c.ticks_per_beat << "/" << c.tempo << ": " << row;
@@ -360,9 +360,9 @@ TEST(Music, EventFailures) {
     };
     forge::MusicBankFiles bank = forge::write_music_bank(example_bank(false));
     for (const Case& c : cases) {
-        forge::MusicSequenceSpec spec = sequence_spec(c.events);
-        spec.running_status = false;
-        Bytes sequence = forge::write_music_sequence(spec);
+        forge::MusicSequenceDesign design = sequence_spec(c.events);
+        design.running_status = false;
+        Bytes sequence = forge::write_music_sequence(design);
         EXPECT_EQ(setup_error_message([&] { convert_music(sequence, bank.header, bank.body, c.variant); }), c.message)
             << c.what;
     }

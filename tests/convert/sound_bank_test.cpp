@@ -34,18 +34,18 @@ Bytes looping_sample() {
 
 // Two programs around an absent one, two keys sharing a sample, both tables, and sequences
 // with every event kind, jumps backward and to the end, and delays of 1 to 4 bytes.
-forge::SoundBankSpec example_bank() {
-    forge::SoundBankSpec spec;
-    spec.master = 90;
+forge::SoundBankDesign example_bank() {
+    forge::SoundBankDesign design;
+    design.master = 90;
     std::array<std::uint8_t, 128> velocity;
     for (int i = 0; i < 128; ++i) velocity[i] = static_cast<std::uint8_t>(127 - i);
-    spec.velocity = velocity;
+    design.velocity = velocity;
     std::vector<std::array<std::uint8_t, 60>> lfo(2);
     for (int j = 0; j < 2; ++j) {
         for (int i = 0; i < 60; ++i) lfo[j][i] = static_cast<std::uint8_t>(j * 100 + i * 3);
     }
-    spec.lfo = lfo;
-    spec.samples = {looping_sample(), forge::encode_adpcm(forge::synthetic_pcm(28, 2))};
+    design.lfo = lfo;
+    design.samples = {looping_sample(), forge::encode_adpcm(forge::synthetic_pcm(28, 2))};
 
     forge::EffectProgram first;
     first.byte1 = 1, first.byte2 = 2, first.byte4 = 4, first.low_key = 60;
@@ -63,7 +63,7 @@ forge::SoundBankSpec example_bank() {
     tone.word8 = 65535;
     tone.bytes10 = {1, 2, 3, 4, 5, 255};
     third.tones = {tone};
-    spec.programs = {first, std::nullopt, third};
+    design.programs = {first, std::nullopt, third};
 
     forge::EffectSequence back = {event(EffectEventKind::note, {60, 100, 0}, 0),
                                   event(EffectEventKind::vibrato_depth, {1, 2, 3}, 200),
@@ -72,8 +72,8 @@ forge::SoundBankSpec example_bank() {
         event(EffectEventKind::volume_ramp, {1, 2, 3, 4}, 20000), event(EffectEventKind::pitch_slide, {1, -3, 2, 3}, 0),
         event(EffectEventKind::vibrato_rate, {4, 5, 6}, 1), event(EffectEventKind::jump, {4, 7}, 0)};
     forge::EffectSequence long_delay = {event(EffectEventKind::note, {10, 127, 2}, 2097152)};
-    spec.groups = {forge::EffectGroup{back, std::nullopt, forward}, std::nullopt, forge::EffectGroup{long_delay}};
-    return spec;
+    design.groups = {forge::EffectGroup{back, std::nullopt, forward}, std::nullopt, forge::EffectGroup{long_delay}};
+    return design;
 }
 
 std::string numbers_row(const char* name, int first, int last, int step) {
@@ -136,19 +136,19 @@ TEST(SoundBank, WritesTheBankTableExactly) {
 }
 
 TEST(SoundBank, IgnoresBitZeroOfGroupOffsets) {
-    forge::SoundBankSpec spec = example_bank();
-    forge::SoundBankFiles even = forge::write_sound_bank(spec);
-    spec.odd_group_offsets = true;
-    forge::SoundBankFiles odd = forge::write_sound_bank(spec);
+    forge::SoundBankDesign design = example_bank();
+    forge::SoundBankFiles even = forge::write_sound_bank(design);
+    design.odd_group_offsets = true;
+    forge::SoundBankFiles odd = forge::write_sound_bank(design);
     ASSERT_NE(odd.header, even.header);
     EXPECT_EQ(convert_sound_bank(odd.header, odd.body), convert_sound_bank(even.header, even.body));
 }
 
 TEST(SoundBank, WithoutTablesWritesTheIdentityVelocityAndNoLfo) {
-    forge::SoundBankSpec spec = example_bank();
-    spec.velocity.reset();
-    spec.lfo.reset();
-    forge::SoundBankFiles files = forge::write_sound_bank(spec);
+    forge::SoundBankDesign design = example_bank();
+    design.velocity.reset();
+    design.lfo.reset();
+    forge::SoundBankFiles files = forge::write_sound_bank(design);
     std::string text = text_of(convert_sound_bank(files.header, files.body), "bank.tsv");
     EXPECT_EQ(text.substr(0, text.find("program")),
               "TESSAVON_SOUND_BANK\t1\nmaster\t90\n" + numbers_row("velocity", 0, 127, 1));
@@ -165,8 +165,8 @@ TEST(SoundBank, SampleNamesHaveAtLeastThreeDigits) {
 
 // 1001 distinct samples over eight programs of up to 128 keys; the last names need four digits.
 TEST(SoundBank, CountsDistinctSamplesInOrderOfFirstUse) {
-    forge::SoundBankSpec spec;
-    for (std::uint32_t s = 0; s < 1001; ++s) spec.samples.push_back(forge::encode_adpcm(forge::synthetic_pcm(28, s)));
+    forge::SoundBankDesign design;
+    for (std::uint32_t s = 0; s < 1001; ++s) design.samples.push_back(forge::encode_adpcm(forge::synthetic_pcm(28, s)));
     for (std::uint32_t p = 0; p < 8; ++p) {
         forge::EffectProgram program;
         program.low_key = 0;
@@ -175,14 +175,14 @@ TEST(SoundBank, CountsDistinctSamplesInOrderOfFirstUse) {
             tone.sample = 1000 - (p * 128 + k);  // first use runs backwards through the body
             program.tones.push_back(tone);
         }
-        spec.programs.push_back(program);
+        design.programs.push_back(program);
     }
     forge::EffectTone repeat;  // a ninth program reusing the first sample met
     repeat.sample = 1000;
     forge::EffectProgram again;
     again.tones = {repeat};
-    spec.programs.push_back(again);
-    forge::SoundBankFiles files = forge::write_sound_bank(spec);
+    design.programs.push_back(again);
+    forge::SoundBankFiles files = forge::write_sound_bank(design);
     NamedOutputs outputs = convert_sound_bank(files.header, files.body);
     EXPECT_EQ(outputs.size(), 1002u);
     EXPECT_TRUE(outputs.contains("samples/999.wav"));
@@ -195,13 +195,13 @@ TEST(SoundBank, CountsDistinctSamplesInOrderOfFirstUse) {
 }
 
 TEST(SoundBank, NineThousandNineHundredNinetyNineEventsBeforeTheEndAreAccepted) {
-    forge::SoundBankSpec spec = example_bank();
+    forge::SoundBankDesign design = example_bank();
     forge::EffectSequence many(9999, event(EffectEventKind::vibrato_rate, {1, 1, 1}, 0));
-    spec.groups = {forge::EffectGroup{many}};
-    forge::SoundBankFiles files = forge::write_sound_bank(spec);
+    design.groups = {forge::EffectGroup{many}};
+    forge::SoundBankFiles files = forge::write_sound_bank(design);
     EXPECT_EQ(setup_error_message([&] { convert_sound_bank(files.header, files.body); }), "(no SetupError)");
-    spec.groups[0]->at(0)->push_back(event(EffectEventKind::vibrato_rate, {1, 1, 1}, 0));
-    files = forge::write_sound_bank(spec);
+    design.groups[0]->at(0)->push_back(event(EffectEventKind::vibrato_rate, {1, 1, 1}, 0));
+    files = forge::write_sound_bank(design);
     EXPECT_EQ(setup_error_message([&] { convert_sound_bank(files.header, files.body); }),
               "Unterminated keyed sequence");
 }

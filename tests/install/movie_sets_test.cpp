@@ -36,12 +36,12 @@ using namespace testing_support;
 const std::string clip_label = "/archive/movie/clips.a:CLIP.SD3";
 
 Bytes forged_movie(bool audio) {
-    forge::ForgedMovieSpec spec;
-    spec.scene.seed = 11;
-    spec.pictures = 2;
-    spec.tail_frames = 1;
-    spec.audio = audio;
-    return forge::forge_movie(spec).sd3;
+    forge::ForgedMovieDesign design;
+    design.scene.seed = 11;
+    design.pictures = 2;
+    design.tail_frames = 1;
+    design.audio = audio;
+    return forge::forge_movie(design).sd3;
 }
 
 fs::path movies_of(const fs::path& root) {

@@ -71,12 +71,12 @@ protected:
     static void SetUpTestSuite() { av_log_set_level(AV_LOG_QUIET); }
 
     std::filesystem::path convert(std::uint32_t band_top, std::uint32_t band_bottom) {
-        forge::ForgedMovieSpec spec;
-        spec.scene = {64, 64, 2, band_top, band_bottom};
-        spec.pictures = 2;
-        spec.tail_frames = 0;
-        spec.audio = false;
-        convert_movie_source(forge::forge_movie(spec).sd3, "m", folder_.path(), "m");
+        forge::ForgedMovieDesign design;
+        design.scene = {64, 64, 2, band_top, band_bottom};
+        design.pictures = 2;
+        design.tail_frames = 0;
+        design.audio = false;
+        convert_movie_source(forge::forge_movie(design).sd3, "m", folder_.path(), "m");
         return folder_.path() / "m.mp4";
     }
 

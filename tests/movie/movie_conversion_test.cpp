@@ -1,4 +1,4 @@
-// convert_movie writes an MP4 that ffprobe reads as specified, and the three text files byte for byte.
+// convert_movie writes an MP4 that ffprobe reads as intended, and the three text files byte for byte.
 #include "movie/movie_conversion.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +62,7 @@ class MovieConversion : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { av_log_set_level(AV_LOG_ERROR); }
 
-    forge::ForgedMovie forge(forge::ForgedMovieSpec spec) { return forge::forge_movie(spec); }
+    forge::ForgedMovie forge(forge::ForgedMovieDesign design) { return forge::forge_movie(design); }
 
     void convert(const forge::ForgedMovie& movie, const std::string& label = "/archive/movie/intro.sd3",
                  const std::string& name = "intro") {
@@ -75,12 +75,12 @@ protected:
     TemporaryFolder folder_;
 };
 
-forge::ForgedMovieSpec small_spec() {
-    forge::ForgedMovieSpec spec;
-    spec.scene = {64, 48, 11, 0, 0};
-    spec.pictures = 3;
-    spec.tail_frames = 2;
-    return spec;
+forge::ForgedMovieDesign small_spec() {
+    forge::ForgedMovieDesign design;
+    design.scene = {64, 48, 11, 0, 0};
+    design.pictures = 3;
+    design.tail_frames = 2;
+    return design;
 }
 
 TEST_F(MovieConversion, WritesH264HighAndAacStereoWithTheIndexFirst) {
@@ -163,11 +163,11 @@ TEST_F(MovieConversion, WritesTheDescriptorApertureAndMetadataExactly) {
 }
 
 TEST_F(MovieConversion, SourceDigestsAreTheSameOnTwoRuns) {
-    forge::ForgedMovieSpec spec = small_spec();
-    spec.encoding.intra_matrix = std::array<std::uint8_t, 64>{};
-    spec.encoding.intra_matrix->fill(12);
-    spec.matrix_from_picture = 1;
-    forge::ForgedMovie movie = forge(spec);
+    forge::ForgedMovieDesign design = small_spec();
+    design.encoding.intra_matrix = std::array<std::uint8_t, 64>{};
+    design.encoding.intra_matrix->fill(12);
+    design.matrix_from_picture = 1;
+    forge::ForgedMovie movie = forge(design);
     convert(movie, "a", "first");
     convert(movie, "a", "second");
     Json first = read_json_file(out("first.json"));
@@ -178,7 +178,7 @@ TEST_F(MovieConversion, SourceDigestsAreTheSameOnTwoRuns) {
     EXPECT_EQ(text("first.txt"), text("second.txt"));
 
     // Another picture gives another picture digest, the same sound the same sound digest.
-    forge::ForgedMovieSpec other = spec;
+    forge::ForgedMovieDesign other = design;
     other.scene.seed = 12;
     forge::ForgedMovie changed = forge(other);
     changed.audio_stream = movie.audio_stream;
@@ -188,10 +188,10 @@ TEST_F(MovieConversion, SourceDigestsAreTheSameOnTwoRuns) {
 }
 
 TEST_F(MovieConversion, ASilentMovieHasOneTrackAndZerosForSound) {
-    forge::ForgedMovieSpec spec = small_spec();
-    spec.audio = false;
-    spec.form = forge::PictureForm::vsf1;
-    convert(forge(spec), "/archive/movie/pack.a", "quiet");
+    forge::ForgedMovieDesign design = small_spec();
+    design.audio = false;
+    design.form = forge::PictureForm::vsf1;
+    convert(forge(design), "/archive/movie/pack.a", "quiet");
 
     Json probed = probe(out("quiet.mp4"));
     ASSERT_EQ(probed.at("streams").size(), 1u);
@@ -206,23 +206,23 @@ TEST_F(MovieConversion, ASilentMovieHasOneTrackAndZerosForSound) {
 }
 
 TEST_F(MovieConversion, ALetterboxedMovieGetsItsAperture) {
-    forge::ForgedMovieSpec spec;
-    spec.scene = {640, 448, 4, 60, 64};
-    spec.pictures = 2;
-    spec.tail_frames = 0;
-    spec.audio = false;
-    convert(forge(spec), "m", "wide");
+    forge::ForgedMovieDesign design;
+    design.scene = {640, 448, 4, 60, 64};
+    design.pictures = 2;
+    design.tail_frames = 0;
+    design.audio = false;
+    convert(forge(design), "m", "wide");
     EXPECT_EQ(text("wide.aperture"), "tessavon-aperture-1\n640 448 0 58 640 332\n");
 }
 
 // A relative folder whose name looks like a media protocol ("pipe:1" would be standard output) is still a folder.
 TEST_F(MovieConversion, WritesIntoRelativeFoldersNamedLikeProtocols) {
-    forge::ForgedMovieSpec spec = small_spec();
-    spec.pictures = 1;
-    spec.tail_frames = 0;
+    forge::ForgedMovieDesign design = small_spec();
+    design.pictures = 1;
+    design.tail_frames = 0;
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(folder_.path());
-    std::string message = setup_error_message([&] { convert_movie_source(forge(spec).sd3, "s", "pipe:1", "odd"); });
+    std::string message = setup_error_message([&] { convert_movie_source(forge(design).sd3, "s", "pipe:1", "odd"); });
     std::filesystem::current_path(previous);
     EXPECT_EQ(message, "(no SetupError)");
     EXPECT_TRUE(std::filesystem::is_regular_file(folder_.path() / "pipe:1" / "odd.mp4"));
@@ -277,19 +277,19 @@ TEST_F(MovieConversion, APictureThatFailsToDecodeEndsTheConversion) {
 
 // The MP4 muxer leaves out a track without samples, so the scan finds no video track at all.
 TEST_F(MovieConversion, AMovieWithoutPicturesFailsAtTheApertureScan) {
-    forge::ForgedMovieSpec spec = small_spec();
-    spec.pictures = 0;
-    std::string message = setup_error_message([&] { convert(forge(spec)); });
+    forge::ForgedMovieDesign design = small_spec();
+    design.pictures = 0;
+    std::string message = setup_error_message([&] { convert(forge(design)); });
     EXPECT_EQ(message.rfind("Find video track: ", 0), 0u) << message;
     EXPECT_TRUE(std::filesystem::exists(out("intro.mp4")));
     EXPECT_FALSE(std::filesystem::exists(out("intro.json")));
 }
 
 TEST_F(MovieConversion, ReadsTheMovieFromTheDiscAsAFileOrAnArchiveMember) {
-    forge::ForgedMovieSpec spec = small_spec();
-    spec.pictures = 1;
-    spec.tail_frames = 0;
-    forge::ForgedMovie movie = forge(spec);
+    forge::ForgedMovieDesign design = small_spec();
+    design.pictures = 1;
+    design.tail_frames = 0;
+    forge::ForgedMovie movie = forge(design);
     Bytes archive = forge::make_game_archive({{"OPEN.SD3", movie.sd3}, {"README", Bytes{1, 2, 3}}});
     testing::DiscParts parts =
         testing::disc_parts({{"/archive/movie/solo.sd3", movie.sd3}, {"/archive/movie/pack.a", archive}});

@@ -54,11 +54,11 @@ TEST(Sd3Container, ParsesFramesAsViewsOfTheirPayloads) {
 }
 
 TEST(Sd3Container, ForgedAudioGroupsAreSplitAcrossFrames) {
-    forge::ForgedMovieSpec spec;
-    spec.scene = {32, 16, 1, 0, 0};
-    spec.pictures = 2;
-    spec.tail_frames = 2;
-    forge::ForgedMovie movie = forge::forge_movie(spec);
+    forge::ForgedMovieDesign design;
+    design.scene = {32, 16, 1, 0, 0};
+    design.pictures = 2;
+    design.tail_frames = 2;
+    forge::ForgedMovie movie = forge::forge_movie(design);
     std::vector<MovieFrame> frames = parse_movie(movie.sd3);
     ASSERT_EQ(frames.size(), 4u);
     EXPECT_EQ(movie_audio_stream(frames), movie.audio_stream);

@@ -43,7 +43,7 @@ inline ForgedDisc forge_disc(const std::filesystem::path& iso, const std::map<st
 
 // A keyed sound bank of one program whose two tones play two short samples.
 inline forge::SoundBankFiles two_tone_sound_bank() {
-    forge::SoundBankSpec bank;
+    forge::SoundBankDesign bank;
     forge::EffectProgram program;
     program.tones = {forge::EffectTone{}, forge::EffectTone{.sample = 1}};
     bank.programs = {program};

@@ -50,24 +50,24 @@ forge::EffectEvent effect(forge::EffectEventKind kind, std::array<std::int32_t, 
 }
 
 // A keyed effect bank with `samples` distinct samples; program 1 is absent, keys share samples.
-forge::SoundBankSpec effect_bank(DemoRandom& random, std::size_t samples) {
-    forge::SoundBankSpec spec;
-    spec.master = static_cast<std::uint8_t>(random.between(0, 127));
+forge::SoundBankDesign effect_bank(DemoRandom& random, std::size_t samples) {
+    forge::SoundBankDesign design;
+    design.master = static_cast<std::uint8_t>(random.between(0, 127));
     std::array<std::uint8_t, 128> velocity;
     for (int v = 0; v < 128; ++v) velocity[v] = static_cast<std::uint8_t>(v * 3 / 4);
-    spec.velocity = velocity;
+    design.velocity = velocity;
     if (random.below(2)) {
         std::vector<std::array<std::uint8_t, 60>> lfo(random.between(1, 3));
         for (auto& entry : lfo) {
             for (auto& byte : entry) byte = static_cast<std::uint8_t>(random.next());
         }
-        spec.lfo = lfo;
+        design.lfo = lfo;
     }
     for (std::size_t s = 0; s < samples; ++s) {
         forge::AdpcmEncodeOptions options;
         options.loops = s % 3 == 0;
         if (options.loops) options.loop_start_sample = 28 * random.below(3);
-        spec.samples.push_back(forge::encode_adpcm(
+        design.samples.push_back(forge::encode_adpcm(
             forge::synthetic_pcm(random.between(200, 3000), static_cast<std::uint32_t>(random.next())), options));
     }
     // Program 0 covers the first half of the samples, program 2 the rest plus one shared sample.
@@ -86,7 +86,7 @@ forge::SoundBankSpec effect_bank(DemoRandom& random, std::size_t samples) {
     }
     first.tones.push_back(first.tones.front());  // a second key on the same sample
     if (second.tones.empty()) second.tones.push_back(first.tones.front());
-    spec.programs = {first, std::nullopt, second};
+    design.programs = {first, std::nullopt, second};
 
     using Kind = forge::EffectEventKind;
     auto first_key = static_cast<std::int32_t>(first.low_key);
@@ -95,8 +95,8 @@ forge::SoundBankSpec effect_bank(DemoRandom& random, std::size_t samples) {
         effect(Kind::vibrato_rate, {2, 5, 1}, 0),         effect(Kind::volume_ramp, {0, 127, 10, 2}, 300),
         effect(Kind::pitch_slide, {1, -12, 4, 0}, 20000), effect(Kind::jump, {0, 1}, 0)};
     forge::EffectSequence ending = {effect(Kind::note, {60, 80, 2}, 2097152), effect(Kind::jump, {2, 0}, 0)};
-    spec.groups = {forge::EffectGroup{loop, std::nullopt, ending}, std::nullopt, forge::EffectGroup{ending}};
-    return spec;
+    design.groups = {forge::EffectGroup{loop, std::nullopt, ending}, std::nullopt, forge::EffectGroup{ending}};
+    return design;
 }
 
 // Sound banks in a shared archive (named by header and body, or by header alone) and one bank in
@@ -129,12 +129,12 @@ void add_sound_banks(DemoDisc& disc, DemoRandom& random) {
     }
 }
 
-forge::MusicBankSpec music_bank(DemoRandom& random, std::size_t samples, bool sparse) {
-    forge::MusicBankSpec spec;
+forge::MusicBankDesign music_bank(DemoRandom& random, std::size_t samples, bool sparse) {
+    forge::MusicBankDesign design;
     for (std::size_t s = 0; s < samples; ++s) {
         forge::AdpcmEncodeOptions options;
         options.loops = s % 2 == 0;
-        spec.samples.push_back(forge::encode_adpcm(
+        design.samples.push_back(forge::encode_adpcm(
             forge::synthetic_pcm(random.between(500, 4000), static_cast<std::uint32_t>(random.next())), options));
     }
     for (std::size_t s = 0; s < samples; s += 2) {
@@ -155,26 +155,26 @@ forge::MusicBankSpec music_bank(DemoRandom& random, std::size_t samples, bool sp
             program.tones.push_back(tone);
         }
         program.tones.push_back(program.tones.front());  // the same sample again
-        spec.programs.push_back(program);
-        if (sparse && s == 0) spec.programs.push_back(std::nullopt);
+        design.programs.push_back(program);
+        if (sparse && s == 0) design.programs.push_back(std::nullopt);
     }
-    return spec;
+    return design;
 }
 
 // A looping piece (variant 1 needs its loop markers) or a plain one, with running status,
 // tempo changes, controllers, program changes and pitch events.
-forge::MusicSequenceSpec music_sequence(DemoRandom& random, int variant) {
-    forge::MusicSequenceSpec spec;
-    spec.value = static_cast<std::uint16_t>(random.between(0, 127));
-    spec.ticks_per_beat = random.below(2) ? 480 : 96;
-    spec.tempo = static_cast<std::uint16_t>(random.between(60, 180));
-    for (auto& channel : spec.channels) {
+forge::MusicSequenceDesign music_sequence(DemoRandom& random, int variant) {
+    forge::MusicSequenceDesign design;
+    design.value = static_cast<std::uint16_t>(random.between(0, 127));
+    design.ticks_per_beat = random.below(2) ? 480 : 96;
+    design.tempo = static_cast<std::uint16_t>(random.between(60, 180));
+    for (auto& channel : design.channels) {
         channel.byte2 = static_cast<std::uint8_t>(random.between(0, 127));
         channel.byte3 = 64;
         channel.byte4 = static_cast<std::uint8_t>(random.next());
         channel.byte10 = static_cast<std::uint8_t>(random.next());
     }
-    auto& events = spec.events;
+    auto& events = design.events;
     if (variant == 1) events.push_back(forge::music_loop_start(0, 0));
     events.push_back(forge::music_program_change(0, 0, 0));
     events.push_back(forge::music_controller(0, 7, 100, 0));
@@ -191,7 +191,7 @@ forge::MusicSequenceSpec music_sequence(DemoRandom& random, int variant) {
     }
     if (variant == 1) events.push_back(forge::music_loop_end(0, 1));
     events.push_back(forge::music_end());
-    return spec;
+    return design;
 }
 
 // Bank folders of several sequences sharing one bank: every sequence's table installs as its own

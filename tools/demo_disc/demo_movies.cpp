@@ -14,19 +14,19 @@ struct DemoMovie {
     std::string stem;
     std::string archive;
     std::string member;  // the file name itself for a standalone movie
-    forge::ForgedMovieSpec spec;
+    forge::ForgedMovieDesign design;
 };
 
-forge::ForgedMovieSpec movie_spec(DemoRandom& random, std::uint32_t width, std::uint32_t height, std::uint32_t pictures,
-                                  std::uint32_t tail_frames) {
-    forge::ForgedMovieSpec spec;
-    spec.scene.width = width;
-    spec.scene.height = height;
-    spec.scene.seed = static_cast<std::uint32_t>(random.next());
-    spec.pictures = pictures;
-    spec.tail_frames = tail_frames;
-    spec.encoding.quantiser_scale_code = 4;
-    return spec;
+forge::ForgedMovieDesign movie_spec(DemoRandom& random, std::uint32_t width, std::uint32_t height,
+                                    std::uint32_t pictures, std::uint32_t tail_frames) {
+    forge::ForgedMovieDesign design;
+    design.scene.width = width;
+    design.scene.height = height;
+    design.scene.seed = static_cast<std::uint32_t>(random.next());
+    design.pictures = pictures;
+    design.tail_frames = tail_frames;
+    design.encoding.quantiser_scale_code = 4;
+    return design;
 }
 
 std::vector<DemoMovie> demo_movies(DemoRandom& random) {
@@ -34,24 +34,24 @@ std::vector<DemoMovie> demo_movies(DemoRandom& random) {
 
     // Letterboxed, so its aperture file has a crop.
     DemoMovie opening{"opening", movies_folder + "opening.sd3", "opening.sd3", movie_spec(random, 160, 112, 8, 2)};
-    opening.spec.scene.band_top = 16;
-    opening.spec.scene.band_bottom = 16;
+    opening.design.scene.band_top = 16;
+    opening.design.scene.band_bottom = 16;
     movies.push_back(opening);
 
     DemoMovie event01{"event01", events_archive, "EVENT01.SD3", movie_spec(random, 128, 96, 6, 1)};
-    event01.spec.form = forge::PictureForm::vsf1;
-    event01.spec.encoding.dc_precision_bits = 10;
+    event01.design.form = forge::PictureForm::vsf1;
+    event01.design.encoding.dc_precision_bits = 10;
     movies.push_back(event01);
 
     DemoMovie event02{"event02", events_archive, "EVENT02.SD3", movie_spec(random, 128, 96, 8, 1)};
     std::array<std::uint8_t, 64> matrix{};
     for (std::size_t k = 0; k < matrix.size(); ++k) matrix[k] = static_cast<std::uint8_t>(8 + k / 2);
-    event02.spec.encoding.intra_matrix = matrix;
-    event02.spec.matrix_from_picture = 1;
+    event02.design.encoding.intra_matrix = matrix;
+    event02.design.matrix_from_picture = 1;
     movies.push_back(event02);
 
     DemoMovie credits{"credits", movies_folder + "credits.sd3", "credits.sd3", movie_spec(random, 128, 64, 6, 1)};
-    credits.spec.audio = false;
+    credits.design.audio = false;
     movies.push_back(credits);
     return movies;
 }
@@ -76,7 +76,7 @@ void add_demo_movies(DemoDisc& disc) {
     if (!disc.with_movies()) return;
     DemoRandom random = disc.random("movies");
     for (const DemoMovie& movie : demo_movies(random)) {
-        Bytes source = forge::forge_movie(movie.spec).sd3;
+        Bytes source = forge::forge_movie(movie.design).sd3;
         add_movie_assets(disc, movie, source);
         if (movie.archive == events_archive) {
             disc.add_archive_member(movie.archive, {movie.member, std::move(source)});

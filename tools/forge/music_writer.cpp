@@ -45,25 +45,25 @@ MusicEvent music_end() {
     return MusicEvent{0xFF, {0x2F}, 0, true};
 }
 
-MusicBankFiles write_music_bank(const MusicBankSpec& given) {
-    MusicBankSpec spec = given;
-    if (spec.programs.empty()) spec.programs.emplace_back();
+MusicBankFiles write_music_bank(const MusicBankDesign& given) {
+    MusicBankDesign design = given;
+    if (design.programs.empty()) design.programs.emplace_back();
     MusicBankFiles files;
-    const std::vector<std::uint32_t> sample_offsets = append_bank_samples(files.body, spec.samples);
+    const std::vector<std::uint32_t> sample_offsets = append_bank_samples(files.body, design.samples);
 
     Bytes& out = files.header;
     out = bank_header_start();
-    const std::uint32_t velocity = append_velocity_table(out, spec.velocity);
+    const std::uint32_t velocity = append_velocity_table(out, design.velocity);
     std::uint32_t table = end_offset(out);
-    out.resize(out.size() + 2 + 2 * spec.programs.size());
-    put_bank_u16(out, table, static_cast<std::uint32_t>(spec.programs.size() - 1));
-    for (std::size_t u = 0; u < spec.programs.size(); ++u) {
-        if (!spec.programs[u]) {
+    out.resize(out.size() + 2 + 2 * design.programs.size());
+    put_bank_u16(out, table, static_cast<std::uint32_t>(design.programs.size() - 1));
+    for (std::size_t u = 0; u < design.programs.size(); ++u) {
+        if (!design.programs[u]) {
             put_bank_u16(out, table + 2 + 2 * u, 0xFFFF);
             files.programs.push_back(0);
             continue;
         }
-        const MusicProgram& program = *spec.programs[u];
+        const MusicProgram& program = *design.programs[u];
         if (program.tones.empty() || program.tones.size() > 128)
             throw std::length_error("A music program needs 1 to 128 tones");
         std::uint32_t q = end_offset(out);
@@ -96,23 +96,23 @@ MusicBankFiles write_music_bank(const MusicBankSpec& given) {
     return files;
 }
 
-Bytes write_music_sequence(const MusicSequenceSpec& spec) {
+Bytes write_music_sequence(const MusicSequenceDesign& design) {
     Bytes out(events_start, 0);
-    put_bank_u16(out, 0, spec.value);
-    put_bank_u16(out, 2, spec.ticks_per_beat);
-    put_bank_u16(out, 4, spec.tempo);
+    put_bank_u16(out, 0, design.value);
+    put_bank_u16(out, 2, design.ticks_per_beat);
+    put_bank_u16(out, 4, design.tempo);
     out[12] = 'S', out[13] = 'S', out[14] = 's', out[15] = 'q';
     for (std::size_t c = 0; c < 16; ++c) {
         std::size_t at = 16 + 16 * c;
-        out[at + 2] = spec.channels[c].byte2;
-        out[at + 3] = spec.channels[c].byte3;
-        out[at + 4] = spec.channels[c].byte4;
-        out[at + 9] = spec.channels[c].byte9;
-        out[at + 10] = spec.channels[c].byte10;
+        out[at + 2] = design.channels[c].byte2;
+        out[at + 3] = design.channels[c].byte3;
+        out[at + 4] = design.channels[c].byte4;
+        out[at + 9] = design.channels[c].byte9;
+        out[at + 10] = design.channels[c].byte10;
     }
     std::optional<std::uint8_t> previous;
-    for (const MusicEvent& event : spec.events) {
-        if (!(spec.running_status && previous == event.status)) out.push_back(event.status);
+    for (const MusicEvent& event : design.events) {
+        if (!(design.running_status && previous == event.status)) out.push_back(event.status);
         previous = event.status;
         out.insert(out.end(), event.data.begin(), event.data.end());
         if (!event.end) append_delay(out, event.delay);

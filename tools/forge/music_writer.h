@@ -11,7 +11,7 @@
 namespace tessavon::setup::forge {
 
 struct MusicTone {
-    std::uint32_t sample = 0;  // index into MusicBankSpec::samples
+    std::uint32_t sample = 0;  // index into MusicBankDesign::samples
     std::uint8_t low_key = 0;
     std::uint8_t high_key = 127;
     std::uint8_t byte2 = 60;
@@ -34,7 +34,7 @@ struct MusicProgram {
     std::vector<MusicTone> tones;  // 1 to 128
 };
 
-struct MusicBankSpec {
+struct MusicBankDesign {
     std::optional<std::array<std::uint8_t, 128>> velocity;  // none: offset 0xFFFFFFFF
     std::vector<std::optional<MusicProgram>> programs;      // absent ones are written as 0xFFFF
     std::vector<Bytes> samples;                             // ADPCM
@@ -46,7 +46,7 @@ struct MusicBankFiles {
     std::vector<std::uint32_t> programs;  // header offset per program, 0 when absent
 };
 
-MusicBankFiles write_music_bank(const MusicBankSpec& spec);
+MusicBankFiles write_music_bank(const MusicBankDesign& design);
 
 struct MusicChannel {
     std::uint8_t byte2 = 100;
@@ -74,7 +74,7 @@ MusicEvent music_pitch(std::uint8_t channel, std::uint8_t value, std::uint32_t d
 MusicEvent music_tempo(std::uint16_t tempo, std::uint32_t delay);
 MusicEvent music_end();
 
-struct MusicSequenceSpec {
+struct MusicSequenceDesign {
     std::uint16_t value = 0;  // the u16 at 0, written in the second row
     std::uint16_t ticks_per_beat = 480;
     std::uint16_t tempo = 120;
@@ -83,6 +83,6 @@ struct MusicSequenceSpec {
     bool running_status = true;      // leave out a status byte equal to the previous one
 };
 
-Bytes write_music_sequence(const MusicSequenceSpec& spec);
+Bytes write_music_sequence(const MusicSequenceDesign& design);
 
 }  // namespace tessavon::setup::forge

@@ -77,12 +77,12 @@ Bytes encode_movie_audio(const std::vector<std::int16_t>& stereo) {
     return stream;
 }
 
-ForgedMovie forge_movie(const ForgedMovieSpec& spec) {
+ForgedMovie forge_movie(const ForgedMovieDesign& design) {
     ForgedMovie forged;
-    const std::uint32_t frames = spec.pictures + spec.tail_frames;
-    if (spec.audio) {
-        std::vector<std::int16_t> left = synthetic_pcm(std::size_t{frames} * 1600, spec.scene.seed);
-        std::vector<std::int16_t> right = synthetic_pcm(std::size_t{frames} * 1600, spec.scene.seed + 7, 9000);
+    const std::uint32_t frames = design.pictures + design.tail_frames;
+    if (design.audio) {
+        std::vector<std::int16_t> left = synthetic_pcm(std::size_t{frames} * 1600, design.scene.seed);
+        std::vector<std::int16_t> right = synthetic_pcm(std::size_t{frames} * 1600, design.scene.seed + 7, 9000);
         forged.stereo.resize(left.size() * 2);
         for (std::size_t i = 0; i < left.size(); ++i) {
             forged.stereo[2 * i] = left[i];
@@ -92,23 +92,23 @@ ForgedMovie forge_movie(const ForgedMovieSpec& spec) {
     }
 
     Sd3Movie movie;
-    movie.width = spec.scene.width;
-    movie.height = spec.scene.height;
-    movie.sample_rate = spec.audio ? 48000 : 0;
-    movie.channels = spec.audio ? 2 : 0;
+    movie.width = design.scene.width;
+    movie.height = design.scene.height;
+    movie.sample_rate = design.audio ? 48000 : 0;
+    movie.channels = design.audio ? 2 : 0;
     const std::size_t stream_bytes = forged.audio_stream.size();
     for (std::uint32_t i = 0; i < frames; ++i) {
         Sd3Frame frame;
-        if (i < spec.pictures) {
-            YuvPicture picture = make_scene_picture(spec.scene, i);
-            bool matrix_picture = spec.matrix_from_picture && i >= *spec.matrix_from_picture;
-            IpuEncoding encoding = spec.encoding;
-            if (!matrix_picture || spec.form == PictureForm::vsf1) encoding.intra_matrix.reset();
-            if (spec.form == PictureForm::vsf1) {
-                frame.subchunks.push_back({"VSF1", encode_vsf1_picture(picture, encoding), spec.vsf1_padding});
+        if (i < design.pictures) {
+            YuvPicture picture = make_scene_picture(design.scene, i);
+            bool matrix_picture = design.matrix_from_picture && i >= *design.matrix_from_picture;
+            IpuEncoding encoding = design.encoding;
+            if (!matrix_picture || design.form == PictureForm::vsf1) encoding.intra_matrix.reset();
+            if (design.form == PictureForm::vsf1) {
+                frame.subchunks.push_back({"VSF1", encode_vsf1_picture(picture, encoding), design.vsf1_padding});
             } else {
                 Vsf2Options options;
-                options.carry_matrix = matrix_picture && (i == *spec.matrix_from_picture || spec.repeat_matrix);
+                options.carry_matrix = matrix_picture && (i == *design.matrix_from_picture || design.repeat_matrix);
                 frame.subchunks.push_back({"VSF2", encode_vsf2_picture(picture, encoding, options), 0});
             }
             forged.pictures.push_back(std::move(picture));

@@ -42,7 +42,7 @@ Bytes encode_movie_audio(const std::vector<std::int16_t>& stereo);
 enum class PictureForm { vsf1, vsf2 };
 
 // A whole movie with pictures from a scene and synthetic sound.
-struct ForgedMovieSpec {
+struct ForgedMovieDesign {
     PictureScene scene;
     std::uint32_t pictures = 3;
     std::uint32_t tail_frames = 1;  // frames after the last picture (audio only, or empty when silent)
@@ -64,6 +64,6 @@ struct ForgedMovie {
 };
 
 // Each frame carries the audio stream bytes of its 1600 samples, so groups are split across frames.
-ForgedMovie forge_movie(const ForgedMovieSpec& spec);
+ForgedMovie forge_movie(const ForgedMovieDesign& design);
 
 }  // namespace tessavon::setup::forge

@@ -67,44 +67,44 @@ void append_delay(Bytes& out, std::uint32_t delay) {
     }
 }
 
-SoundBankFiles write_sound_bank(const SoundBankSpec& given) {
+SoundBankFiles write_sound_bank(const SoundBankDesign& given) {
     // The tables count their entries minus one, so an empty list is written as one absent entry.
-    SoundBankSpec spec = given;
-    if (spec.programs.empty()) spec.programs.emplace_back();
-    if (spec.groups.empty()) spec.groups.emplace_back();
+    SoundBankDesign design = given;
+    if (design.programs.empty()) design.programs.emplace_back();
+    if (design.groups.empty()) design.groups.emplace_back();
     SoundBankFiles files;
     SoundBankLayout& layout = files.layout;
-    layout.samples = append_bank_samples(files.body, spec.samples);
+    layout.samples = append_bank_samples(files.body, design.samples);
 
     Bytes& out = files.header;
     out = bank_header_start();
     put_bank_u32(out, 16, 0xFFFFFFFF);
     put_bank_u32(out, 32, master_position);
-    out[master_position] = spec.master;
+    out[master_position] = design.master;
 
-    layout.velocity = append_velocity_table(out, spec.velocity);
-    if (spec.lfo) {
+    layout.velocity = append_velocity_table(out, design.velocity);
+    if (design.lfo) {
         layout.lfo = end_offset(out);
-        std::size_t entries = spec.lfo->size();
+        std::size_t entries = design.lfo->size();
         out.resize(out.size() + 2 + 2 * entries);
         put_bank_u16(out, layout.lfo, static_cast<std::uint32_t>(entries - 1));
         for (std::size_t j = 0; j < entries; ++j) {
             put_bank_u16(out, layout.lfo + 2 + 2 * j, end_offset(out) - layout.lfo);
-            out.insert(out.end(), (*spec.lfo)[j].begin(), (*spec.lfo)[j].end());
+            out.insert(out.end(), (*design.lfo)[j].begin(), (*design.lfo)[j].end());
         }
     }
 
     layout.program_table = end_offset(out);
-    out.resize(out.size() + 2 + 2 * spec.programs.size());
-    put_bank_u16(out, layout.program_table, static_cast<std::uint32_t>(spec.programs.size() - 1));
-    for (std::size_t u = 0; u < spec.programs.size(); ++u) {
+    out.resize(out.size() + 2 + 2 * design.programs.size());
+    put_bank_u16(out, layout.program_table, static_cast<std::uint32_t>(design.programs.size() - 1));
+    for (std::size_t u = 0; u < design.programs.size(); ++u) {
         std::size_t slot = layout.program_table + 2 + 2 * u;
-        if (!spec.programs[u]) {
+        if (!design.programs[u]) {
             put_bank_u16(out, slot, 0xFFFF);
             layout.programs.push_back(0);
             continue;
         }
-        const EffectProgram& program = *spec.programs[u];
+        const EffectProgram& program = *design.programs[u];
         std::uint32_t q = end_offset(out);
         layout.programs.push_back(q);
         put_bank_u16(out, slot, q - layout.program_table);
@@ -126,18 +126,18 @@ SoundBankFiles write_sound_bank(const SoundBankSpec& given) {
 
     std::uint32_t g = end_offset(out);
     layout.group_table = g;
-    out.resize(out.size() + 2 + 2 * spec.groups.size());
-    put_bank_u16(out, g, static_cast<std::uint32_t>(spec.groups.size() - 1));
-    for (std::size_t j = 0; j < spec.groups.size(); ++j) {
+    out.resize(out.size() + 2 + 2 * design.groups.size());
+    put_bank_u16(out, g, static_cast<std::uint32_t>(design.groups.size() - 1));
+    for (std::size_t j = 0; j < design.groups.size(); ++j) {
         layout.sequences.emplace_back();
-        if (!spec.groups[j]) {
+        if (!design.groups[j]) {
             put_bank_u16(out, g + 2 + 2 * j, 0xFFFF);
             continue;
         }
         if ((out.size() - g) % 2) out.push_back(0);  // even offsets from the table: their bit 0 is ignored
-        const EffectGroup& group = *spec.groups[j];
+        const EffectGroup& group = *design.groups[j];
         std::uint32_t h = end_offset(out);
-        put_bank_u16(out, g + 2 + 2 * j, (h - g) | (spec.odd_group_offsets ? 1u : 0u));
+        put_bank_u16(out, g + 2 + 2 * j, (h - g) | (design.odd_group_offsets ? 1u : 0u));
         out.resize(out.size() + 2 + 2 * group.size());
         put_bank_u16(out, h, static_cast<std::uint32_t>(group.size() - 1));
         for (std::size_t i = 0; i < group.size(); ++i) {

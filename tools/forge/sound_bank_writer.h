@@ -12,7 +12,7 @@ namespace tessavon::setup::forge {
 
 // The tone record of one key of a program.
 struct EffectTone {
-    std::uint32_t sample = 0;  // index into SoundBankSpec::samples
+    std::uint32_t sample = 0;  // index into SoundBankDesign::samples
     std::uint8_t byte2 = 0;
     std::int8_t byte3 = 0;
     std::uint16_t word6 = 0;
@@ -43,7 +43,7 @@ struct EffectEvent {
 using EffectSequence = std::vector<EffectEvent>;  // the writer appends the end event FF 2F 00
 using EffectGroup = std::vector<std::optional<EffectSequence>>;
 
-struct SoundBankSpec {
+struct SoundBankDesign {
     std::uint8_t master = 100;
     std::optional<std::array<std::uint8_t, 128>> velocity;         // none: offset 0xFFFFFFFF
     std::optional<std::vector<std::array<std::uint8_t, 60>>> lfo;  // none: offset 0xFFFFFFFF
@@ -70,7 +70,7 @@ struct SoundBankFiles {
     SoundBankLayout layout;
 };
 
-SoundBankFiles write_sound_bank(const SoundBankSpec& spec);
+SoundBankFiles write_sound_bank(const SoundBankDesign& design);
 
 // The variable-length delay: 7 bits per byte, most significant first, bit 7 on all but the last.
 void append_delay(Bytes& out, std::uint32_t delay);
