@@ -22,10 +22,11 @@ public:
     bool done() const { return next_ >= arguments_.size(); }
     const std::string& option() { return checked_argument(arguments_[next_++]); }
     // A value option takes the next argument, whatever it looks like.
-    const std::string& value() {
+    const std::string& raw_value() {
         require(!done(), "Incomplete setup argument");
-        return checked_argument(arguments_[next_++]);
+        return arguments_[next_++];
     }
+    const std::string& value() { return checked_argument(raw_value()); }
     std::filesystem::path path_value() { return std::filesystem::path(value()); }
 
 private:
@@ -60,7 +61,8 @@ void parse_command_line(const std::vector<std::string>& arguments, CommandLine& 
         } else if (option == "--destination") {
             options.destination = reader.path_value();
         } else if (option == "--platform") {
-            options.platform = platform_value(reader.value());
+            // Only compared, never converted: a value that is not text is just another wrong value.
+            options.platform = platform_value(reader.raw_value());
         } else if (option == "--cache-data") {
             options.cache_data = reader.path_value();
         } else if (option == "--desktop") {

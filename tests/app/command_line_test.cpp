@@ -158,6 +158,7 @@ TEST(ParseCommandLine, AFailureLeavesTheStateAsItStoodAtTheFailingArgument) {
          "Incomplete setup argument"},
         {{"--platform", "Windows"}, CommandLine{}, "--platform must be windows or steamdeck"},
         {{"--platform", ""}, CommandLine{}, "--platform must be windows or steamdeck"},
+        {{"--platform", "windows\xFF"}, CommandLine{}, "--platform must be windows or steamdeck"},
         {{"--bogus", "--install"}, CommandLine{}, "Unknown setup argument: --bogus"},
         {{"--install", "--bogus"},
          expect([](CommandLine& c) { c.install = c.silent = true; }),
