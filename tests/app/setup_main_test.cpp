@@ -108,6 +108,11 @@ TEST_F(SetupMainTest, TheWorkerModeWritesItsFailureToStandardErrorAndNoReport) {
     EXPECT_EQ(too_many.exit_code, 1u);
     EXPECT_EQ(too_many.output, "Incomplete movie worker arguments\n");
 
+    // The count is checked before any value is looked at.
+    SetupRun short_and_invalid = run({"--convert-movie", "a.iso", "out", "st\xFFm", "/archive/m.a"});
+    EXPECT_EQ(short_and_invalid.exit_code, 1u);
+    EXPECT_EQ(short_and_invalid.output, "Incomplete movie worker arguments\n");
+
     SetupRun invalid = run({"--convert-movie", "a.iso", "out", "st\xFFm", "/archive/m.a", "m.sd3"});
     EXPECT_EQ(invalid.exit_code, 1u);
     EXPECT_EQ(invalid.output, "Invalid Windows path\n");
