@@ -11,6 +11,7 @@
 #include "install/perform_install.h"
 #include "install/verification.h"
 #include "movie/movie_worker.h"
+#include "package/setup_package.h"
 #include "support/build_outputs.h"
 #include "support/child_run.h"
 #include "support/error_message.h"
@@ -148,6 +149,24 @@ TEST_F(SetupMainTest, ValidatingTheDemoDiscReportsItsIdentityInOrder) {
                                  digest + "\",\n  \"game\": \"SLUS_990.77\",\n  \"archive_files\": " +
                                  std::to_string(disc.archive_files().size()) + ",\n  \"success\": true\n}\n");
     EXPECT_GT(disc.archive_files().size(), 0u);
+}
+
+TEST_F(SetupMainTest, CheckingTheEmbeddedPackageReportsItsCountsInOrder) {
+    fs::path embedded = fs::path(TESSAVON_BINARY_DIR) / "src" / "resources" / "embedded_package.txt";
+    fs::path package_file = demo_folder / "package.bin";
+    if (!fs::exists(embedded) || fs::path(std::string(as_text(read_file(embedded)))) != package_file)
+        GTEST_SKIP() << "this build embeds another package";
+    Bytes package_bytes = read_file(package_file);
+    SetupPackage package{ByteView(package_bytes)};
+    Json recipe = parse_json(as_text(package.extract("recipe.json")));
+    SetupRun result = run({"--check-package", "--report", report_.string()});
+    EXPECT_EQ(result.exit_code, 0u);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(report_text(), "{\n  \"files\": " + std::to_string(package.members().size()) +
+                                 ",\n  \"assets\": " + std::to_string(recipe.at("assets").size()) +
+                                 ",\n  \"native\": true,\n  \"platforms\": [\n    \"windows\",\n"
+                                 "    \"steamdeck\"\n  ],\n  \"success\": true\n}\n");
+    EXPECT_GT(recipe.at("assets").size(), 0u);
 }
 
 TEST_F(SetupMainTest, ASuccessfulRunWithoutReportPathWritesNothing) {
