@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "core/files.h"
+#include "support/build_outputs.h"
+#include "support/child_run.h"
 #include "support/scratch_folder.h"
 
 namespace tessavon::setup {
@@ -63,6 +65,39 @@ TEST_F(DefaultIsoTest, AStatusFailureOtherThanNotFoundIsAFileSystemError) {
         EXPECT_NE(std::string(error.what()).find("status"), std::string::npos) << error.what();
         EXPECT_EQ(error.path1(), folder_ / "Tessavon.iso");
     }
+}
+
+// The executable's folder and its parent come before the working folder; a copy of setup in a folder of its
+// own shows which image an installation picked by the disc's own message for it.
+TEST_F(DefaultIsoTest, TheExecutablesFolderThenItsParentThenTheWorkingFolder) {
+    fs::path kit = folder_ / "kit";
+    fs::path program = kit / "bin" / "tessavon-setup";
+    fs::create_directories(program.parent_path());
+    fs::copy_file(testing_support::setup_program, program);
+    fs::path working = folder_ / "working";
+    const std::string empty_image;  // each kind of image fails the disc check with its own message
+    const std::string not_an_image(100000, 'x');
+    write_file(kit / "bin" / "Tessavon.iso", empty_image);
+    write_file(kit / "Tessavon.iso", not_an_image);
+    write_file(working / "Tessavon.iso", empty_image);
+
+    auto installation_message = [&] {
+        fs::path report = folder_ / "report.json";
+        testing_support::ChildRun run = testing_support::run_child(
+            program, {"--install", "--destination", (folder_ / "destination").string(), "--report", report.string()},
+            working);
+        EXPECT_EQ(run.exit_code, 1u);
+        return std::string(read_json_file(report).at("error"));
+    };
+    std::string empty_message = installation_message();
+    EXPECT_NE(empty_message, "--install requires an ISO and --destination");
+    fs::remove(kit / "bin" / "Tessavon.iso");
+    std::string parent_message = installation_message();
+    EXPECT_NE(parent_message, empty_message);
+    fs::remove(kit / "Tessavon.iso");
+    EXPECT_EQ(installation_message(), empty_message);
+    fs::remove(working / "Tessavon.iso");
+    EXPECT_EQ(installation_message(), "--install requires an ISO and --destination");
 }
 
 }  // namespace
