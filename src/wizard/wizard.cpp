@@ -1,0 +1,654 @@
+// The wizard's flow: pages, their checks, Cancel, the installation thread and its messages, focus and pointer.
+#include "wizard/wizard.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <system_error>
+#include <utility>
+
+#include "core/error.h"
+#include "core/text.h"
+#include "install/destination.h"
+#include "wizard/wizard_texts.h"
+
+namespace fs = std::filesystem;
+
+namespace tessavon::setup {
+namespace {
+
+std::u16string message_text(std::string_view utf8) { return utf8_to_utf16(replace_invalid_utf8(utf8)); }
+
+std::u16string path_text(const fs::path& path) { return path_display_text(path); }
+
+bool names_regular_file(const std::u16string& text) {
+    if (text.empty()) return false;
+    try {
+        std::error_code error;
+        return fs::is_regular_file(utf16_to_path(text), error);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool is_message_button(ControlId id) {
+    return id == ControlId::message_ok || id == ControlId::message_yes || id == ControlId::message_no;
+}
+
+}  // namespace
+
+Wizard::Wizard(InstallOptions options, WizardServices services)
+    : options_(std::move(options)), services_(std::move(services)) {
+    if (!services_.now) services_.now = [] { return std::chrono::steady_clock::now(); };
+    if (options_.iso_path.empty() && services_.find_default_iso) options_.iso_path = services_.find_default_iso();
+    if (options_.destination.empty()) options_.destination = default_destination(options_.platform);
+    build_page();
+}
+
+Wizard::~Wizard() {
+    if (worker_.joinable()) {
+        cancel_requested_ = true;
+        worker_.join();
+    }
+}
+
+// ---- Pages ------------------------------------------------------------------------------------------------
+
+void Wizard::build_page() {
+    disc_text_ = path_text(options_.iso_path);
+    destination_text_ = path_text(options_.destination);
+    ++edit_revision_;
+    disc_found_ = names_regular_file(disc_text_);
+    start_menu_checked_ = options_.start_menu_shortcut;
+    desktop_checked_ = options_.desktop_shortcut;
+    launch_checked_ = true;
+    hover_ = ControlId::none;
+    pressed_ = ControlId::none;
+    if (page_ == page_location) measure_free_space();
+    focus_first();
+}
+
+void Wizard::focus_first() {
+    if (page_ == page_version) {
+        focus_ = options_.platform == Platform::steamdeck ? ControlId::steamdeck_card : ControlId::windows_card;
+    } else if (page_ == page_installing && !finished_) {
+        focus_ = ControlId::cancel;
+    } else {
+        focus_ = ControlId::primary;
+    }
+}
+
+void Wizard::copy_inputs() {
+    if (has_control(ControlId::disc_edit)) options_.iso_path = utf16_to_path(disc_text_);
+    if (has_control(ControlId::destination_edit)) options_.destination = utf16_to_path(destination_text_);
+    if (has_control(ControlId::start_menu_card)) options_.start_menu_shortcut = start_menu_checked_;
+    if (has_control(ControlId::desktop_card)) options_.desktop_shortcut = desktop_checked_;
+}
+
+void Wizard::advance() {
+    if (message_ || closed_) return;
+    if (finished_) {
+        if (succeeded_ && has_control(ControlId::launch_card) && launch_checked_) {
+            try {
+                services_.launch_game(options_.destination / "tessavon.exe", options_.destination);
+            } catch (const std::exception&) {
+                show_message(WizardMessage::Kind::error, window_title, u"Cannot launch the installed game");
+                return;
+            }
+        }
+        closed_ = true;
+        return;
+    }
+    if (page_ == page_installing) return;
+    try {
+        copy_inputs();
+        if (page_ == page_disc) services_.check_disc(options_.iso_path);
+        if (page_ == page_location) options_.destination = validate_destination(options_.destination, options_);
+        if (page_ == page_review) {
+            start_installation();
+            return;
+        }
+        ++page_;
+        build_page();
+    } catch (const std::exception& error) {
+        show_message(WizardMessage::Kind::error, window_title, message_text(error.what()));
+    }
+}
+
+void Wizard::back() {
+    if (message_ || !enabled(ControlId::back)) return;
+    try {
+        copy_inputs();
+    } catch (const std::exception& error) {
+        show_message(WizardMessage::Kind::error, window_title, message_text(error.what()));
+        return;
+    }
+    --page_;
+    build_page();
+}
+
+void Wizard::cancel() {
+    if (message_ || closed_) return;
+    close_box();
+}
+
+void Wizard::close_box() {
+    if (page_ != page_installing || finished_) {
+        closed_ = true;
+        return;
+    }
+    // Once the user has said yes, or the installation is in its final phase, there is nothing to ask.
+    if (message_ || cancel_locked_ || cancel_requested_) return;
+    show_message(WizardMessage::Kind::question, u"Cancel installation",
+                 u"Cancel installation? Your existing installation will be preserved.");
+}
+
+void Wizard::choose_platform(Platform platform) {
+    const Platform old = options_.platform;
+    options_.platform = platform;
+    try {
+        if (options_.destination == default_destination(old)) options_.destination = default_destination(platform);
+    } catch (const std::exception& error) {
+        show_message(WizardMessage::Kind::error, window_title, message_text(error.what()));
+    }
+}
+
+void Wizard::activate(ControlId id) {
+    if (id == ControlId::none || closed_) return;
+    if (message_) {
+        if (is_message_button(id)) answer(id);
+        return;
+    }
+    if (!enabled(id)) return;
+    switch (id) {
+        case ControlId::primary:
+            advance();
+            break;
+        case ControlId::back:
+            back();
+            break;
+        case ControlId::cancel:
+            cancel();
+            break;
+        case ControlId::browse_disc:
+            browse_request_ = BrowseRequest{id,
+                                            u"Select your Tessavon ISO",
+                                            false,
+                                            {{u"ISO disc image (*.iso)", u"*.iso"}, {u"All files", u"*.*"}},
+                                            {}};
+            try {
+                browse_request_->start = utf16_to_path(disc_text_);
+            } catch (const std::exception&) {
+            }
+            break;
+        case ControlId::browse_folder: {
+            BrowseRequest request{id, u"Choose the Tessavon installation folder", true, {}, {}};
+            try {
+                const fs::path current = utf16_to_path(destination_text_);
+                std::error_code error;
+                const fs::file_status status = fs::status(current, error);
+                if (error && status.type() != fs::file_type::not_found) {
+                    throw fs::filesystem_error("status", current, error);
+                }
+                if (fs::is_directory(status)) request.start = current;
+            } catch (const std::exception& error) {
+                show_message(WizardMessage::Kind::error, window_title, message_text(error.what()));
+                return;
+            }
+            browse_request_ = std::move(request);
+            break;
+        }
+        case ControlId::windows_card:
+            choose_platform(Platform::windows);
+            break;
+        case ControlId::steamdeck_card:
+            choose_platform(Platform::steamdeck);
+            break;
+        case ControlId::start_menu_card:
+            start_menu_checked_ = !start_menu_checked_;
+            break;
+        case ControlId::desktop_card:
+            desktop_checked_ = !desktop_checked_;
+            break;
+        case ControlId::launch_card:
+            launch_checked_ = !launch_checked_;
+            break;
+        default:
+            break;
+    }
+    if (id != ControlId::primary && id != ControlId::back && id != ControlId::cancel && has_control(id)) {
+        focus_ = id;
+    }
+}
+
+void Wizard::set_edit_text(ControlId edit, std::u16string text) {
+    if (edit == ControlId::disc_edit && has_control(edit)) {
+        disc_text_ = std::move(text);
+        disc_found_ = names_regular_file(disc_text_);
+    } else if (edit == ControlId::destination_edit && has_control(edit)) {
+        destination_text_ = std::move(text);
+        measure_free_space();
+    }
+}
+
+std::optional<BrowseRequest> Wizard::take_browse_request() { return std::exchange(browse_request_, std::nullopt); }
+
+void Wizard::browse_result(ControlId browse, const fs::path& chosen) {
+    if (browse == ControlId::browse_disc && has_control(ControlId::disc_edit)) {
+        set_edit_text(ControlId::disc_edit, path_text(chosen));
+        ++edit_revision_;
+    } else if (browse == ControlId::browse_folder && has_control(ControlId::destination_edit)) {
+        set_edit_text(ControlId::destination_edit, path_text(chosen));
+        ++edit_revision_;
+    }
+}
+
+void Wizard::report_error(std::string_view utf8_message) {
+    show_message(WizardMessage::Kind::error, window_title, message_text(utf8_message));
+}
+
+void Wizard::show_message(WizardMessage::Kind kind, std::u16string caption, std::u16string text) {
+    message_ = WizardMessage{kind, std::move(caption), std::move(text)};
+    message_focus_ = kind == WizardMessage::Kind::question ? ControlId::message_yes : ControlId::message_ok;
+    pressed_ = ControlId::none;
+}
+
+void Wizard::answer(ControlId button) {
+    if (!message_) return;
+    const bool question = message_->kind == WizardMessage::Kind::question;
+    message_.reset();
+    pressed_ = ControlId::none;
+    // The installation may have reached its final phase, or ended, while the question was shown.
+    if (question && button == ControlId::message_yes && page_ == page_installing && !finished_ && !cancel_locked_) {
+        cancel_requested_ = true;
+        status_line_ = u"Cancelling installation...";
+    }
+}
+
+// ---- Free space -------------------------------------------------------------------------------------------
+
+void Wizard::measure_free_space() {
+    free_space_known_ = false;
+    fs::path folder;
+    try {
+        folder = utf16_to_path(destination_text_);
+    } catch (const std::exception&) {
+        return;
+    }
+    std::error_code error;
+    while (!folder.empty() && !fs::is_directory(folder, error)) {
+        fs::path parent = folder.parent_path();
+        if (parent == folder) break;
+        folder = std::move(parent);
+    }
+    if (folder.empty() || !folder.is_absolute() || !folder.has_root_directory()) return;
+    const std::optional<std::uint64_t> bytes =
+        services_.available_bytes ? services_.available_bytes(folder) : std::nullopt;
+    if (!bytes) return;
+    free_space_known_ = true;
+    free_space_enough_ = *bytes >= required_free_bytes;
+    free_space_text_ = gb_text(*bytes) + u" on " + path_text(folder.root_path());
+    if (!free_space_enough_) free_space_text_ += u" - not enough";
+}
+
+// ---- The installation -------------------------------------------------------------------------------------
+
+void Wizard::start_installation() {
+    page_ = page_installing;
+    start_time_ = services_.now();
+    status_line_ = u"Checking your disc...";
+    build_page();
+    try {
+        worker_ = std::thread([this] { run_installation(); });
+    } catch (...) {
+        page_ = page_review;
+        start_time_.reset();
+        build_page();
+        throw;
+    }
+}
+
+void Wizard::run_installation() {
+    Report report;
+    report.cancel = &cancel_requested_;
+    report.callback = [this](const std::u16string& text, int value) {
+        events_.post(InstallEvent{InstallEvent::Kind::progress, value, text});
+    };
+    Outcome outcome;
+    try {
+        outcome.result = services_.install(options_, report);
+        outcome.succeeded = true;
+    } catch (const std::exception& error) {
+        outcome.error_text = message_text(error.what());
+    }
+    outcome_ = std::move(outcome);
+    events_.post(InstallEvent{InstallEvent::Kind::completed, 0, {}});
+}
+
+bool Wizard::handle_install_events() {
+    std::deque<InstallEvent> events = events_.take_all();
+    for (const InstallEvent& event : events) handle(event);
+    return !events.empty();
+}
+
+void Wizard::handle(const InstallEvent& event) {
+    if (finished_) return;
+    if (event.kind == InstallEvent::Kind::completed) {
+        finish_installation();
+        return;
+    }
+    progress_ = std::max(progress_, event.value);
+    if (!cancel_requested_) status_line_ = status_message(event.text);
+    if (event.value > 96) cancel_locked_ = true;
+}
+
+void Wizard::finish_installation() {
+    if (worker_.joinable()) worker_.join();
+    finished_ = true;
+    succeeded_ = outcome_.succeeded;
+    result_ = std::move(outcome_.result);
+    error_text_ = std::move(outcome_.error_text);
+    if (succeeded_) {
+        progress_ = 100;
+        if (result_.is_object() && result_.contains("warnings")) {
+            const Json& warnings = result_["warnings"];
+            if (warnings.is_array() && !warnings.empty() && warnings[0].is_string()) {
+                warning_text_ = message_text(warnings[0].get<std::string>());
+            }
+        }
+    }
+    // A question still open about cancelling has nothing left to cancel.
+    if (message_ && message_->kind == WizardMessage::Kind::question) message_.reset();
+    build_page();
+}
+
+void Wizard::set_wake(std::function<void()> wake) { events_.set_wake(std::move(wake)); }
+
+bool Wizard::wait_for_install_event(std::chrono::milliseconds timeout) { return events_.wait_for(timeout); }
+
+bool Wizard::timer_running() const { return page_ == page_installing && !finished_; }
+
+// ---- State ------------------------------------------------------------------------------------------------
+
+int Wizard::exit_code() const { return finished_ && !succeeded_ ? 1 : 0; }
+
+bool Wizard::has_control(ControlId id) const {
+    const bool windows = options_.platform == Platform::windows;
+    switch (id) {
+        case ControlId::primary:
+        case ControlId::back:
+        case ControlId::cancel:
+            return true;
+        case ControlId::windows_card:
+        case ControlId::steamdeck_card:
+            return page_ == page_version;
+        case ControlId::disc_edit:
+        case ControlId::browse_disc:
+            return page_ == page_disc;
+        case ControlId::destination_edit:
+        case ControlId::browse_folder:
+            return page_ == page_location;
+        case ControlId::start_menu_card:
+        case ControlId::desktop_card:
+            return page_ == page_location && windows;
+        case ControlId::launch_card:
+            return finished_ && succeeded_ && windows && static_cast<bool>(services_.launch_game);
+        case ControlId::message_ok:
+            return message_ && message_->kind == WizardMessage::Kind::error;
+        case ControlId::message_yes:
+        case ControlId::message_no:
+            return message_ && message_->kind == WizardMessage::Kind::question;
+        default:
+            return false;
+    }
+}
+
+bool Wizard::enabled(ControlId id) const {
+    if (!has_control(id)) return false;
+    switch (id) {
+        case ControlId::primary:
+            return page_ <= page_review || finished_;
+        case ControlId::back:
+            return page_ >= page_disc && page_ <= page_review;
+        case ControlId::cancel:
+            return !finished_ && !(page_ == page_installing && (cancel_requested_ || cancel_locked_));
+        default:
+            return true;
+    }
+}
+
+bool Wizard::checked(ControlId id) const {
+    switch (id) {
+        case ControlId::windows_card:
+            return options_.platform == Platform::windows;
+        case ControlId::steamdeck_card:
+            return options_.platform == Platform::steamdeck;
+        case ControlId::start_menu_card:
+            return start_menu_checked_;
+        case ControlId::desktop_card:
+            return desktop_checked_;
+        case ControlId::launch_card:
+            return launch_checked_;
+        default:
+            return false;
+    }
+}
+
+std::u16string Wizard::edit_text(ControlId edit) const {
+    if (edit == ControlId::disc_edit) return disc_text_;
+    if (edit == ControlId::destination_edit) return destination_text_;
+    return {};
+}
+
+std::u16string Wizard::title() const {
+    const bool deck = options_.platform == Platform::steamdeck;
+    if (finished_) {
+        if (succeeded_) return deck ? u"Portable folder ready" : u"Installation complete";
+        return cancel_requested_ ? u"Installation cancelled" : u"Installation failed";
+    }
+    switch (page_) {
+        case page_version:
+            return u"Choose a version";
+        case page_disc:
+            return u"Game disc";
+        case page_location:
+            return deck ? u"Portable folder location" : u"Install location";
+        case page_review:
+            return deck ? u"Ready to create portable folder" : u"Ready to install";
+        default:
+            return deck ? u"Preparing Steam Deck folder" : u"Installing Tessavon";
+    }
+}
+
+std::u16string Wizard::subtitle() const {
+    const bool deck = options_.platform == Platform::steamdeck;
+    if (finished_) {
+        if (succeeded_) return deck ? u"Copy the complete folder to your Steam Deck." : u"Tessavon was installed and verified.";
+        return cancel_requested_ ? u"You can run setup again at any time." : u"Tessavon was not installed.";
+    }
+    switch (page_) {
+        case page_version:
+            return u"Install on Windows or prepare a portable Steam Deck game.";
+        case page_disc:
+            return u"Choose your original Tessavon disc image.";
+        case page_location:
+            return deck ? u"Choose where the ready-to-copy folder will be created."
+                        : u"Choose where Tessavon will be installed.";
+        case page_review:
+            return u"Check the summary below, then continue.";
+        default:
+            return {};
+    }
+}
+
+std::u16string Wizard::primary_caption() const {
+    if (finished_) return succeeded_ ? u"Finish" : u"Close";
+    if (page_ == page_review) return options_.platform == Platform::steamdeck ? u"Create folder" : u"Install";
+    return u"Next";
+}
+
+std::vector<StepState> Wizard::step_states() const {
+    std::vector<StepState> states;
+    for (int step = 0; step < step_count; ++step) {
+        if (step < page_ || (finished_ && succeeded_)) {
+            states.push_back(StepState::complete);
+        } else if (step == page_) {
+            if (finished_) {
+                states.push_back(cancel_requested_ ? StepState::cancelled : StepState::failed);
+            } else {
+                states.push_back(StepState::current);
+            }
+        } else {
+            states.push_back(StepState::later);
+        }
+    }
+    return states;
+}
+
+std::u16string Wizard::footer_text() const {
+    if (finished_) return succeeded_ ? u"All steps complete" : u"Installation stopped";
+    const std::string text = "Step " + std::to_string(page_ + 1) + " of " + std::to_string(step_count);
+    return std::u16string(text.begin(), text.end());
+}
+
+std::u16string Wizard::elapsed_text() const {
+    if (!start_time_) return format_elapsed(0);
+    if (succeeded_) {
+        const Json* seconds = result_.is_object() && result_.contains("seconds") ? &result_["seconds"] : nullptr;
+        return format_elapsed(seconds != nullptr && seconds->is_number() ? seconds->get<double>() : 0.0);
+    }
+    return format_elapsed(std::chrono::duration<double>(services_.now() - *start_time_).count());
+}
+
+// ---- Focus and pointer ------------------------------------------------------------------------------------
+
+bool Wizard::focusable(ControlId id) const {
+    if (message_) return is_message_button(id) && has_control(id);
+    return enabled(id) && !is_message_button(id);
+}
+
+void Wizard::set_focus(ControlId id) {
+    if (focusable(id)) {
+        if (message_) {
+            message_focus_ = id;
+        } else {
+            focus_ = id;
+        }
+    }
+}
+
+void Wizard::set_focus_visible(bool visible) { focus_visible_ = visible; }
+
+void Wizard::navigate(Navigation direction) {
+    focus_visible_ = true;
+    std::vector<ControlArea> areas = control_areas();
+    std::erase_if(areas, [this](const ControlArea& area) { return !focusable(area.id); });
+    if (areas.empty()) return;
+    const ControlId current = message_ ? message_focus_ : focus_;
+    auto here = std::find_if(areas.begin(), areas.end(), [current](const ControlArea& a) { return a.id == current; });
+    ControlId target = areas.front().id;
+    if (here != areas.end()) {
+        const std::size_t index = static_cast<std::size_t>(here - areas.begin());
+        if (direction == Navigation::next) {
+            target = areas[(index + 1) % areas.size()].id;
+        } else if (direction == Navigation::previous) {
+            target = areas[(index + areas.size() - 1) % areas.size()].id;
+        } else {
+            // The nearest control whose centre lies in that direction, straight lines preferred.
+            const int cx = here->rect.x + here->rect.width / 2;
+            const int cy = here->rect.y + here->rect.height / 2;
+            long best = -1;
+            target = current;
+            for (const ControlArea& area : areas) {
+                const int dx = area.rect.x + area.rect.width / 2 - cx;
+                const int dy = area.rect.y + area.rect.height / 2 - cy;
+                int along = 0;
+                int across = 0;
+                switch (direction) {
+                    case Navigation::up:
+                        along = -dy, across = dx;
+                        break;
+                    case Navigation::down:
+                        along = dy, across = dx;
+                        break;
+                    case Navigation::left:
+                        along = -dx, across = dy;
+                        break;
+                    default:
+                        along = dx, across = dy;
+                        break;
+                }
+                if (along <= 0) continue;
+                const long score = along + 2L * std::abs(across);
+                if (best < 0 || score < best) best = score, target = area.id;
+            }
+        }
+    }
+    set_focus(target);
+}
+
+void Wizard::activate_focused() {
+    if (message_) {
+        answer(message_focus_);
+        return;
+    }
+    // Enter in an edit box is the dialog's default button.
+    if (focus_ == ControlId::disc_edit || focus_ == ControlId::destination_edit) {
+        activate(ControlId::primary);
+        return;
+    }
+    activate(focus_);
+}
+
+void Wizard::escape() {
+    if (message_) {
+        answer(message_->kind == WizardMessage::Kind::question ? ControlId::message_no : ControlId::message_ok);
+        return;
+    }
+    cancel();
+}
+
+ControlId Wizard::control_at(int x, int y) const {
+    for (const ControlArea& area : control_areas()) {
+        if (area.enabled && area.rect.contains(x, y)) return area.id;
+    }
+    return ControlId::none;
+}
+
+void Wizard::pointer_move(int x, int y) { hover_ = control_at(x, y); }
+
+void Wizard::pointer_down(int x, int y) {
+    focus_visible_ = false;
+    pressed_ = control_at(x, y);
+    hover_ = pressed_;
+    if (pressed_ == ControlId::disc_edit || pressed_ == ControlId::destination_edit) set_focus(pressed_);
+}
+
+void Wizard::pointer_up(int x, int y) {
+    const ControlId released = control_at(x, y);
+    const ControlId pressed = std::exchange(pressed_, ControlId::none);
+    if (released != ControlId::none && released == pressed) {
+        if (message_ || (released != ControlId::disc_edit && released != ControlId::destination_edit)) {
+            set_focus(released);
+            activate(released);
+        }
+    }
+}
+
+void Wizard::pointer_leave() {
+    hover_ = ControlId::none;
+}
+
+void Wizard::set_text_measure(TextMeasure measure) { measure_ = std::move(measure); }
+
+ControlState Wizard::state_of(ControlId id) const {
+    ControlState state;
+    state.enabled = enabled(id);
+    const bool reachable = !message_ || is_message_button(id);
+    state.hovered = reachable && state.enabled && hover_ == id;
+    state.pressed = reachable && state.enabled && pressed_ == id && hover_ == id;
+    const ControlId focused = message_ ? message_focus_ : focus_;
+    state.focused = reachable && focus_visible_ && state.enabled && focused == id;
+    return state;
+}
+
+}  // namespace tessavon::setup

@@ -1,0 +1,20 @@
+// The wizard's real collaborators: the disc check, the installation, the free space and the clock.
+#include "disc/disc.h"
+#include "install/perform_install.h"
+#include "platform/free_space.h"
+#include "wizard/wizard.h"
+
+namespace tessavon::setup {
+
+WizardServices default_wizard_services() {
+    WizardServices services;
+    services.check_disc = [](const std::filesystem::path& iso) { Disc disc(iso); };
+    services.install = [](const InstallOptions& options, const Report& report) {
+        return perform_install(options, report);
+    };
+    services.available_bytes = [](const std::filesystem::path& path) { return platform::available_bytes(path); };
+    services.now = [] { return std::chrono::steady_clock::now(); };
+    return services;
+}
+
+}  // namespace tessavon::setup

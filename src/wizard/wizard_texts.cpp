@@ -1,0 +1,72 @@
+// The wizard's rule-made texts.
+#include "wizard/wizard_texts.h"
+
+#include <cmath>
+
+#include "core/text.h"
+
+namespace tessavon::setup {
+namespace {
+
+std::u16string ascii(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+}  // namespace
+
+std::u16string status_message(std::u16string_view text) {
+    struct Short {
+        std::u16string_view prefix;
+        std::u16string_view shown;
+    };
+    static constexpr Short shorts[] = {
+        {u"Install game resources:", u"Installing game graphics, music and voice recordings..."},
+        {u"Preparing movie:", u"Preparing original movies and audio..."},
+        {u"Prepared movie:", u"Preparing original movies and audio..."},
+        {u"Validate the original", u"Checking your disc..."},
+        {u"Prepare the installation folder", u"Preparing the installation folder..."},
+        {u"Verify the installed", u"Verifying the installed game..."},
+        {u"Finish the verified installation", u"Finishing installation..."},
+    };
+    for (const Short& entry : shorts) {
+        if (text.starts_with(entry.prefix)) return std::u16string(entry.shown);
+    }
+    return std::u16string(text);
+}
+
+std::u16string format_elapsed(double seconds) {
+    const long long whole = std::isfinite(seconds) && seconds > 0 ? static_cast<long long>(seconds) : 0;
+    const long long rest = whole % 60;
+    return ascii(std::to_string(whole / 60) + "m " + (rest < 10 ? "0" : "") + std::to_string(rest) + "s");
+}
+
+std::u16string gb_text(std::uint64_t bytes) {
+    constexpr std::uint64_t gib = std::uint64_t(1) << 30;
+    const std::uint64_t whole = bytes / gib;
+    std::string text = std::to_string(whole);
+    if (whole < 100) text += "." + std::to_string(bytes * 10 / gib % 10);
+    return ascii(text + " GB");
+}
+
+std::u16string shortcut_summary(const InstallOptions& options) {
+    if (options.platform == Platform::steamdeck) return u"None (portable folder)";
+    if (options.start_menu_shortcut && options.desktop_shortcut) return u"Start menu and desktop";
+    if (options.start_menu_shortcut) return u"Start menu";
+    if (options.desktop_shortcut) return u"Desktop";
+    return u"None";
+}
+
+std::u16string path_display_text(const std::filesystem::path& path) {
+    try {
+        return utf8_to_utf16(path_to_utf8(path));
+    } catch (const std::exception&) {
+        return utf8_to_utf16(replace_invalid_utf8(path.string()));
+    }
+}
+
+int completed_phases(int progress) {
+    if (progress <= 2) return 0;
+    if (progress <= 74) return 1;
+    if (progress <= 84) return 2;
+    return 3;
+}
+
+}  // namespace tessavon::setup

@@ -1,0 +1,34 @@
+// The wizard's texts that follow a rule: short status texts, elapsed time, free space, shortcut summary, phases.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "core/install_options.h"
+
+namespace tessavon::setup {
+
+// The installation's status text as the user sees it: a short text for the known prefixes, else unchanged.
+std::u16string status_message(std::u16string_view text);
+
+// Whole seconds as minutes, "m ", two-digit seconds and "s": 125.9 reads "2m 05s".
+std::u16string format_elapsed(double seconds);
+
+// Bytes in GB: one truncated decimal below 100 GB ("6.0 GB"), none from 100 GB on ("150 GB").
+std::u16string gb_text(std::uint64_t bytes);
+
+// "None (portable folder)" for the Steam Deck; else "Start menu and desktop", "Start menu", "Desktop" or "None".
+std::u16string shortcut_summary(const InstallOptions& options);
+
+// The installing page's four phases and how many of them are complete at a progress value.
+inline constexpr std::array<const char16_t*, 4> install_phases = {u"Check disc", u"Install game data",
+                                                                  u"Prepare movies and audio", u"Verify and finish"};
+int completed_phases(int progress);
+
+// A path as the wizard shows it: its UTF-8 text, with bytes that are not UTF-8 shown as U+FFFD.
+std::u16string path_display_text(const std::filesystem::path& path);
+
+}  // namespace tessavon::setup
