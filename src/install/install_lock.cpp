@@ -14,11 +14,16 @@ InstallLock::InstallLock(const std::filesystem::path& folder) : lock_path_(folde
         "setup before removing a stale lock.");
 }
 
-InstallLock::~InstallLock() {
-    if (handle_ < 0) return;
+InstallLock::~InstallLock() { release(); }
+
+std::string InstallLock::release() {
+    if (handle_ < 0) return {};
     platform::close_file(handle_);
-    std::error_code ignored;
-    std::filesystem::remove(lock_path_, ignored);
+    handle_ = -1;
+    std::error_code error;
+    std::filesystem::remove(lock_path_, error);
+    if (!error) return {};
+    return lock_path_.string() + ": " + error.message();
 }
 
 }  // namespace tessavon::setup

@@ -6,9 +6,9 @@
 
 namespace tessavon::setup::platform {
 
-// Creates `path` exclusively for writing and returns its handle; any failure, the file existing included,
-// fails with `failure_message`.
-int create_exclusive_file(const std::filesystem::path& path, const std::string& failure_message);
+// Creates `path` exclusively for writing and returns its handle. When the file exists already it fails with
+// `exists_message`; any other failure fails with "Cannot create " + path + ": " + the system's text.
+int create_exclusive_file(const std::filesystem::path& path, const std::string& exists_message);
 
 // Closes a handle from create_exclusive_file; a failure is ignored (nothing was written through it).
 void close_file(int handle);

@@ -2,6 +2,7 @@
 #include "install/install_lock.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "core/error.h"
 #include "support/error_message.h"
@@ -40,14 +41,43 @@ TEST(InstallLock, SecondLockOnAHeldFolderFailsAtOnceAndLeavesTheFirstHeld) {
     EXPECT_TRUE(fs::exists(first.lock_path()));
 }
 
-TEST(InstallLock, StaleOrImpossibleLockFilesFailWithTheStaleLockMessage) {
+TEST(InstallLock, AnExistingLockFailsWithTheStaleLockMessageAndAnyOtherFailureWithTheSystemsReason) {
     ScratchFolder folder;
     put_file(folder / "stale/.tessavon-setup.lock", "");
     fs::create_directories(folder / "folder-in-the-way/.tessavon-setup.lock");
-    for (const char* name : {"stale", "folder-in-the-way", "missing"}) {
-        EXPECT_EQ(thrown_message<SetupError>([&] { InstallLock lock(folder / name); }), stale_lock) << name;
+    fs::create_directories(folder / "read-only");
+    fs::permissions(folder / "read-only", fs::perms::owner_read | fs::perms::owner_exec);
+    struct Case {
+        const char* name;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"stale", stale_lock},
+        {"folder-in-the-way", stale_lock},
+        {"missing", "Cannot create " + (folder / "missing/.tessavon-setup.lock").string() +
+                        ": No such file or directory"},
+        {"read-only", "Cannot create " + (folder / "read-only/.tessavon-setup.lock").string() +
+                          ": Permission denied"},
+    };
+    for (const Case& c : cases) {
+        if (::geteuid() == 0 && std::string(c.name) == "read-only") continue;  // root may write anywhere
+        EXPECT_EQ(thrown_message<SetupError>([&] { InstallLock lock(folder / c.name); }), c.message) << c.name;
     }
+    fs::permissions(folder / "read-only", fs::perms::owner_all);
     EXPECT_TRUE(fs::exists(folder / "stale/.tessavon-setup.lock"));  // a lock we did not take is not ours to remove
+}
+
+TEST(InstallLock, ALockFileThatCannotBeDeletedIsNamedByRelease) {
+    ScratchFolder folder;
+    fs::create_directories(folder / "held");
+    InstallLock lock(folder / "held");
+    // Replaced by a non-empty folder, the lock path cannot be deleted as a file.
+    fs::remove(lock.lock_path());
+    put_file(lock.lock_path() / "inside", "in the way");
+    const std::string text = lock.release();
+    EXPECT_TRUE(text.starts_with(lock.lock_path().string() + ": ")) << text;
+    EXPECT_GT(text.size(), lock.lock_path().string().size() + 2);
+    EXPECT_EQ(lock.release(), "");  // released once
 }
 
 TEST(InstallLock, FailureInsideTheLockedScopeStillReleasesIt) {
