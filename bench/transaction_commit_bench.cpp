@@ -76,14 +76,14 @@ void commit_durability(benchmark::State& state, TreeShape shape, Strategy strate
     Bytes small = content(shape.small_bytes, 1);
     Bytes large = content(shape.large_bytes, 2);
     {
-        InstallTransaction first;
+        InstallTransaction first(root);
         write_tree(first, root, shape, small, large);
         first.commit();
     }
     for (auto _ : state) {
         state.PauseTiming();
         platform::flush_file_system(root);  // start each round from clean caches
-        InstallTransaction transaction;
+        InstallTransaction transaction(root);
         std::vector<fs::path> files = write_tree(transaction, root, shape, small, large);
         state.ResumeTiming();
         switch (strategy) {

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "core/error.h"
 #include "core/installed_path.h"
@@ -19,6 +21,7 @@
 #include "install/recipe.h"
 #include "install/resource_stage.h"
 #include "install/transaction.h"
+#include "install/transaction_journal.h"
 #include "package/setup_package.h"
 
 namespace fs = std::filesystem;
@@ -74,25 +77,37 @@ Json install(const InstallOptions& options, const Report& report, const InstallS
     const PhaseTimer::Clock::time_point start = PhaseTimer::Clock::now();
     Json timings = Json::object();
     PhaseTimer timer(timings, start);
+    // Declared first so that on every way out it goes last, after the disc image and the package are closed.
+    std::optional<InstallLock> lock;
 
     report.status(u"Validate the original Tessavon disc", 1);
-    const std::unique_ptr<Disc> disc = sources.open_disc(options.iso_path);
+    std::unique_ptr<Disc> disc = sources.open_disc(options.iso_path);
     const fs::path folder = validate_destination(options.destination, options);
-    const std::unique_ptr<SetupPackage> package = sources.load_package();
+    std::unique_ptr<SetupPackage> package = sources.load_package();
     const Json recipe = load_recipe(*package);
 
     fs::create_directories(folder);
-    const InstallLock lock(folder);
+    lock.emplace(folder);
+    Json warnings = Json::array();
+    // A run that was stopped is finished first, so the checks below see a folder as one whole run left it.
+    if (std::optional<std::string> recovered = recover_interrupted_installation(folder)) warnings.push_back(*recovered);
     InstalledFiles files(*package, options, folder, report);
     check_existing_folder(files, options);
-    InstallTransaction transaction;
+    InstallTransaction transaction(folder);
     files.attach_transaction(transaction);
     timer.lap("validation_seconds");
 
-    InstallContext context{options, report, *disc, recipe, files, transaction, timer};
+    InstallContext context{options, report, *disc, recipe, files, transaction, timer, std::move(warnings)};
     Json result = run_under_transaction(context);
     result["timings"] = timings;
     result["seconds"] = PhaseTimer::seconds_between(start, PhaseTimer::Clock::now());
+    disc.reset();
+    package.reset();
+    const std::string lock_failure = lock->release();
+    if (!lock_failure.empty()) {
+        result["warnings"].push_back("Installed successfully, but the lock file could not be removed: " +
+                                     lock_failure);
+    }
     report.notify(
         options.platform == Platform::steamdeck ? u"Portable Steam Deck folder is ready" : u"Tessavon is installed",
         100);

@@ -75,10 +75,9 @@ Json run_publication(InstallContext& context) {
     context.report.check_cancel();
     context.report.notify(u"Finish the verified installation", 97);
 
-    Json warnings = Json::array();
-    add_shortcuts(context, metadata, warnings);
+    add_shortcuts(context, metadata, context.warnings);
     context.files.write_installation_metadata(metadata);
-    result["warnings"] = warnings;
+    result["warnings"] = context.warnings;
     result["destination"] = path_to_utf8(context.files.folder());
     result["platform"] = platform_name(context.options.platform);
     result["reused_assets"] = context.reused;

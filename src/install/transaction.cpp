@@ -92,7 +92,8 @@ void set_durability_flush(DurabilityFlush flush) {
 RecoveryRequired::RecoveryRequired(const std::string& rollback_text)
     : std::runtime_error(recovery_sentence + rollback_text) {}
 
-InstallTransaction::InstallTransaction() : id_(platform::random_guid_text()) {}
+InstallTransaction::InstallTransaction(const fs::path& folder)
+    : id_(platform::random_guid_text()), journal_(folder, id_) {}
 
 InstallTransaction::~InstallTransaction() {
     try {
@@ -113,6 +114,7 @@ void InstallTransaction::ensure_directory(const fs::path& path) {
     // A dangling link is not a folder either.
     require(!is_reparse_point(path), "Invalid installation directory");
     if (path.has_parent_path() && path.parent_path() != path) ensure_directory(path.parent_path());
+    journal_.record_directory(path);
     created_directories_.push_back(path);
     bool created = fs::create_directory(path, error);
     if (error) throw fs::filesystem_error("create_directory", path, error);
@@ -130,16 +132,17 @@ void InstallTransaction::prepare_replace(const fs::path& target) {
     fs::file_status own = fs::symlink_status(target, error);
     if (error && own.type() != fs::file_type::not_found) throw fs::filesystem_error("status", target, error);
     if (!fs::exists(own)) {
+        journal_.record_create(target);
         entry.armed = true;
         return;
     }
     require(fs::is_regular_file(own), "Cannot replace installation file");
 
-    fs::path backup = target;
-    backup += ".tessavon-backup-" + id_;
+    fs::path backup = transaction_backup_path(target, id_);
     fs::file_status existing = fs::symlink_status(backup, error);
     require(!fs::exists(existing), "An installation backup already exists");
     std::uint32_t attributes = permission_bits(own.permissions());
+    journal_.record_backup(target);
     fs::rename(target, backup);
     entry.backup = backup;
     entry.attributes = attributes;
@@ -185,7 +188,11 @@ void InstallTransaction::make_durable() const {
 
 std::string InstallTransaction::commit() {
     if (finished_) return {};
+    // The durability guarantee: nothing is reported installed and no backup is deleted before every new file and
+    // folder entry is on the device, and the commit point is recorded only after that. A run stopped before the
+    // record is undone by the next one; a run stopped after it is finished.
     make_durable();
+    journal_.record_commit();
     finished_ = true;
     std::string result;
     for (const TransactionEntry& entry : entries_) {
@@ -194,7 +201,27 @@ std::string InstallTransaction::commit() {
         fs::remove(entry.backup, error);
         if (error && result.empty()) result = path_text(entry.backup) + ": " + error.message();
     }
+    journal_.remove();
     return result;
+}
+
+bool InstallTransaction::flush_parent_folders() const {
+    std::set<fs::path> folders;
+    for (const TransactionEntry& entry : entries_) {
+        if (entry.armed || entry.backed_up) folders.insert(entry.target.parent_path());
+    }
+    for (const fs::path& folder : created_directories_) folders.insert(folder.parent_path());
+    DurabilityFlush flush = current_flush();
+    for (const fs::path& folder : folders) {
+        std::error_code error;
+        if (!fs::is_directory(fs::symlink_status(folder, error))) continue;
+        try {
+            flush(folder, true);
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string InstallTransaction::rollback() {
@@ -226,6 +253,8 @@ std::string InstallTransaction::rollback() {
         std::error_code error;
         fs::remove(*it, error);
     }
+    // The journal goes only once what was put back is on the device, and only when everything was put back.
+    if (result.empty() && flush_parent_folders()) journal_.remove();
     return result;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/bytes.h"
+#include "install/transaction_journal.h"
 
 namespace tessavon::setup {
 
@@ -34,9 +35,12 @@ struct TransactionEntry {
 using DurabilityFlush = std::function<void(const std::filesystem::path& path, bool is_folder)>;
 void set_durability_flush(DurabilityFlush flush);
 
+// Every step is announced in the folder's journal before it begins, so a run stopped at any point can be
+// finished by the next one (recover_interrupted_installation).
 class InstallTransaction {
 public:
-    InstallTransaction();
+    // `folder` is the installation folder: it holds the journal, and every path the transaction touches is below it.
+    explicit InstallTransaction(const std::filesystem::path& folder);
     ~InstallTransaction();
     InstallTransaction(const InstallTransaction&) = delete;
     InstallTransaction& operator=(const InstallTransaction&) = delete;
@@ -46,9 +50,11 @@ public:
     void install_bytes(const std::filesystem::path& target, ByteView bytes);
     void install_text(const std::filesystem::path& target, std::string_view text);
     // Makes everything written durable (a failure throws before anything is finished, so the caller's handler
-    // can still roll back), then deletes the backups; returns the first deletion failure, or empty.
+    // can still roll back), records the commit point, then deletes the backups and the journal; returns the first
+    // deletion failure, or empty.
     std::string commit();
-    // Returns the first failure to restore, or empty; every entry is processed in any case.
+    // Returns the first failure to restore, or empty; every entry is processed in any case. The journal goes only
+    // when everything was restored, so a later run can try again.
     std::string rollback();
 
     const std::string& id() const { return id_; }
@@ -56,11 +62,14 @@ public:
 private:
     // Flushes every written file and changed folder; commit runs it before deleting any backup.
     void make_durable() const;
+    // Flushes the folders rollback changed; false when one cannot be flushed.
+    bool flush_parent_folders() const;
 
     std::vector<TransactionEntry> entries_;
     std::set<std::filesystem::path> prepared_;
     std::vector<std::filesystem::path> created_directories_;
     std::string id_;
+    TransactionJournal journal_;
     bool finished_ = false;
 };
 

@@ -294,7 +294,7 @@ TEST(DataFiles, InstallsChecksAndRecordsEachFile) {
     InstalledFiles files = setup.files();
     files.check_existing_data_folder();
     EXPECT_EQ(files.previous_assets().at("owned.bmp").at("sha256"), digest_of("owned old"));
-    InstallTransaction transaction;
+    InstallTransaction transaction(setup.folder.path());
     files.attach_transaction(transaction);
 
     auto install = [&](const std::string& path, const std::string& content) {
@@ -343,7 +343,7 @@ TEST(DataFiles, InstallsChecksAndRecordsEachFile) {
 TEST(DataManifest, ListsAssetsByPathAndReadsBackAsPreviousAssets) {
     Installation setup;
     InstalledFiles files = setup.files();
-    InstallTransaction transaction;
+    InstallTransaction transaction(setup.folder.path());
     files.attach_transaction(transaction);
     transaction.ensure_directory(files.data_folder());
     for (const char* path : {"text/z.tsv", "audio/b.wav", "audio/a.wav", "Audio/c.wav"}) {
@@ -407,7 +407,7 @@ TEST(ObsoleteFiles, UnchangedListedFilesAreMovedAsideAndDeletedAtCommitChangedOn
     files.check_existing_metadata();
     files.check_program_files();
     files.check_existing_data_folder();
-    InstallTransaction transaction;
+    InstallTransaction transaction(setup.folder.path());
     files.attach_transaction(transaction);
     files.install_data_file(asset_record("kept.wav", "kept"), as_bytes(std::string("kept")), true);
     files.move_obsolete_data_files();
@@ -445,7 +445,7 @@ TEST(ProgramFiles, SteamDeckInstallWritesItsRuntimeAndARepeatRewritesOnlyTheMani
         files.check_existing_metadata();
         files.check_program_files();
         files.check_existing_data_folder();
-        InstallTransaction transaction;
+        InstallTransaction transaction(setup.folder.path());
         files.attach_transaction(transaction);
         transaction.ensure_directory(files.data_folder());
         files.install_data_file(asset_record("a.wav", "a"), as_bytes(std::string("a")), true);
@@ -494,7 +494,7 @@ TEST(ProgramFiles, SteamDeckProgramsAndScriptsAreWrittenRunnableAndNothingElseIs
     auto install_programs = [](Installation& setup) {
         InstalledFiles files = setup.files();
         files.check_existing_metadata();
-        InstallTransaction transaction;
+        InstallTransaction transaction(setup.folder.path());
         files.attach_transaction(transaction);
         Json metadata = files.build_installation_metadata(identity());
         files.install_program_files(metadata);

@@ -62,7 +62,7 @@ TEST(InstallTransaction, RollbackRestoresEveryByteAndPermissionAndRemovesCreated
     const fs::path& root = installation.folder.path();
     TreeSnapshot before = snapshot_tree(root);
     {
-        InstallTransaction transaction;
+        InstallTransaction transaction(root);
         transaction.install_bytes(root / "tessavon.exe", bytes_of("new program"));
         transaction.install_text(root / "data/a.wav", "new a");
         transaction.install_text(root / "data/new/deeper/c.wav", "new c");
@@ -84,14 +84,14 @@ TEST(InstallTransaction, DestructionRollsBackAndAfterCommitChangesNothing) {
     const fs::path& root = installation.folder.path();
     TreeSnapshot before = snapshot_tree(root);
     {
-        InstallTransaction transaction;
+        InstallTransaction transaction(root);
         transaction.install_text(root / "data/a.wav", "dropped");
         transaction.install_text(root / "fresh/file.txt", "dropped");
     }
     EXPECT_EQ(snapshot_tree(root), before);
 
     {
-        InstallTransaction transaction;
+        InstallTransaction transaction(root);
         transaction.install_text(root / "data/a.wav", "kept a");
         transaction.install_text(root / "fresh/file.txt", "kept");
         EXPECT_EQ(transaction.commit(), "");
@@ -105,11 +105,12 @@ TEST(InstallTransaction, DestructionRollsBackAndAfterCommitChangesNothing) {
 TEST(InstallTransaction, BackupsLieBesideTheirFilesUnderTheTransactionGuid) {
     ScratchFolder folder;
     put_file(folder / "tessavon.exe", "old", executable);
-    InstallTransaction transaction;
+    InstallTransaction transaction(folder.path());
     EXPECT_TRUE(std::regex_match(
         transaction.id(), std::regex(R"(\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\})")))
         << transaction.id();
-    InstallTransaction other;
+    ScratchFolder elsewhere;
+    InstallTransaction other(elsewhere.path());
     EXPECT_NE(transaction.id(), other.id());
 
     transaction.install_text(folder / "tessavon.exe", "new");
@@ -128,7 +129,7 @@ TEST(InstallTransaction, RefusesFoldersLinksAndTakenBackupNamesWithoutMovingAnyt
     fs::create_directories(folder / "folder");
     fs::create_directory_symlink(folder / "folder", folder / "folder-link");
     fs::create_symlink(folder / "file.txt", folder / "file-link");
-    InstallTransaction transaction;
+    InstallTransaction transaction(folder.path());
 
     struct Case {
         std::string name;
@@ -157,6 +158,8 @@ TEST(InstallTransaction, RefusesFoldersLinksAndTakenBackupNamesWithoutMovingAnyt
     EXPECT_EQ(thrown_message<SetupError>([&] { transaction.install_text(folder / "kept.txt", "new"); }),
               "An installation backup already exists");
     TreeSnapshot before = snapshot_tree(folder.path());
+    EXPECT_TRUE(before.contains(".tessavon-setup.journal"));
+    before.erase(".tessavon-setup.journal");
     EXPECT_EQ(transaction.rollback(), "");
     EXPECT_EQ(snapshot_tree(folder.path()), before);
     EXPECT_EQ(file_text(folder / "kept.txt"), "previous");
@@ -169,7 +172,7 @@ TEST(InstallTransaction, RollbackThatCannotRestoreAnEntryNamesItsBackupAndRestor
     std::string text;
     fs::path blocked_backup;
     {
-        InstallTransaction transaction;
+        InstallTransaction transaction(root);
         transaction.install_text(root / "tessavon.exe", "new program");
         transaction.install_text(root / "data/a.wav", "new a");
         transaction.install_text(root / "data/new/c.wav", "new c");
@@ -189,7 +192,10 @@ TEST(InstallTransaction, RollbackThatCannotRestoreAnEntryNamesItsBackupAndRestor
     EXPECT_EQ(fs::status(root / "tessavon.exe").permissions(), executable);
     EXPECT_EQ(file_text(root / "data/b.wav"), "old b");
     EXPECT_FALSE(fs::exists(root / "data/new"));
+    // The journal stays, so the next run can try again to put the folder back.
+    EXPECT_TRUE(fs::is_regular_file(root / ".tessavon-setup.journal"));
     TreeSnapshot after = snapshot_tree(root);
+    after.erase(".tessavon-setup.journal");
     after.erase("data/a.wav");
     after.erase("data/a.wav/inside.txt");
     after.erase(fs::relative(blocked_backup, root).string());
@@ -202,7 +208,7 @@ TEST(InstallTransaction, RollbackOfANewFileThatCannotBeRemovedNamesTheTargetAndR
     const fs::path& root = installation.folder.path();
     std::string text;
     {
-        InstallTransaction transaction;
+        InstallTransaction transaction(root);
         transaction.install_text(root / "data/first.wav", "new");
         transaction.install_text(root / "data/b.wav", "new b");
         transaction.install_text(root / "data/last.wav", "new");
@@ -220,7 +226,7 @@ TEST(InstallTransaction, RollbackOfANewFileThatCannotBeRemovedNamesTheTargetAndR
 TEST(InstallTransaction, CommitReportsABackupItCannotDeleteAndDeletesTheOthers) {
     Installation installation;
     const fs::path& root = installation.folder.path();
-    InstallTransaction transaction;
+    InstallTransaction transaction(root);
     transaction.install_text(root / "data/a.wav", "new a");
     transaction.install_text(root / "data/b.wav", "new b");
     fs::path stuck = root / ("data/a.wav.tessavon-backup-" + transaction.id());
@@ -233,7 +239,7 @@ TEST(InstallTransaction, CommitReportsABackupItCannotDeleteAndDeletesTheOthers) 
     EXPECT_EQ(file_text(root / "data/b.wav"), "new b");
 }
 
-TEST(InstallTransaction, ProcessKilledMidwayLeavesTheLockAndBackupsAndNothingElseChanged) {
+TEST(InstallTransaction, ProcessKilledMidwayLeavesLockBackupsAndJournalAndTheNextRunPutsEverythingBack) {
     Installation installation;
     const fs::path& root = installation.folder.path();
     TreeSnapshot before = snapshot_tree(root);
@@ -245,7 +251,7 @@ TEST(InstallTransaction, ProcessKilledMidwayLeavesTheLockAndBackupsAndNothingEls
         ::close(ready[0]);
         try {
             InstallLock lock(root);
-            InstallTransaction transaction;
+            InstallTransaction transaction(root);
             transaction.install_text(root / "tessavon.exe", "new program");
             transaction.install_text(root / "data/new/c.wav", "new c");
             transaction.prepare_replace(root / "data/obsolete.tsv");
@@ -269,22 +275,19 @@ TEST(InstallTransaction, ProcessKilledMidwayLeavesTheLockAndBackupsAndNothingEls
 
     TreeSnapshot after = snapshot_tree(root);
     EXPECT_TRUE(after.contains(".tessavon-setup.lock"));
+    EXPECT_TRUE(after.contains(".tessavon-setup.journal"));
     EXPECT_EQ(file_text(root / ("tessavon.exe.tessavon-backup-" + id)), "old program");
     EXPECT_EQ(fs::status(root / ("tessavon.exe.tessavon-backup-" + id)).permissions(), executable);
     EXPECT_EQ(file_text(root / ("data/obsolete.tsv.tessavon-backup-" + id)), "obsolete");
-    // Besides the lock, the backups and what the transaction wrote, every entry is as it was.
-    for (const char* written : {".tessavon-setup.lock", "tessavon.exe", "data/new", "data/new/c.wav"})
-        after.erase(written);
-    after.erase("tessavon.exe.tessavon-backup-" + id);
-    after.erase("data/obsolete.tsv.tessavon-backup-" + id);
-    before.erase("tessavon.exe");
-    before.erase("data/obsolete.tsv");
-    EXPECT_EQ(after, before) << describe(after);
 
     EXPECT_EQ(thrown_message<SetupError>([&] { InstallLock again(root); }),
               "Another setup is using this folder, or an interrupted setup left .tessavon-setup.lock. Close the other "
               "setup before removing a stale lock.");
-    EXPECT_TRUE(fs::exists(root / ".tessavon-setup.lock"));
+    fs::remove(root / ".tessavon-setup.lock");
+    EXPECT_EQ(recover_interrupted_installation(root),
+              "Setup found an interrupted installation in this folder and put back what it had changed");
+    EXPECT_EQ(snapshot_tree(root), before) << describe(snapshot_tree(root));
+    EXPECT_EQ(recover_interrupted_installation(root), std::nullopt);
 }
 
 namespace {
@@ -315,7 +318,7 @@ TEST(InstallTransaction, CommitFlushesEveryWrittenFileAndChangedFolderBeforeDele
     Installation installation;
     const fs::path& root = installation.folder.path();
     FlushRecorder recorder;
-    InstallTransaction transaction;
+    InstallTransaction transaction(root);
     transaction.install_text(root / "tessavon.exe", "new program");
     transaction.install_text(root / "data/a.wav", "new a");
     transaction.install_text(root / "data/new/deeper/c.wav", "new c");
@@ -338,7 +341,7 @@ TEST(InstallTransaction, CommitWhoseFlushFailsKeepsEveryBackupSoTheFolderCanStil
     TreeSnapshot before = snapshot_tree(root);
     FlushRecorder recorder;
     recorder.failing = root / "data/a.wav";
-    InstallTransaction transaction;
+    InstallTransaction transaction(root);
     transaction.install_text(root / "tessavon.exe", "new program");
     transaction.install_text(root / "data/a.wav", "new a");
     transaction.install_text(root / "data/new/c.wav", "new c");

@@ -1,0 +1,307 @@
+// The transaction journal: written ahead of every step, read back to finish a transaction that was stopped.
+#include "install/transaction_journal.h"
+
+#include <set>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "core/error.h"
+#include "core/files.h"
+#include "core/installed_path.h"
+#include "core/text.h"
+#include "install/transaction.h"
+#include "platform/durability.h"
+
+namespace fs = std::filesystem;
+
+namespace tessavon::setup {
+namespace {
+
+constexpr std::string_view magic_line = "tessavon-setup-journal 1";
+
+std::string path_text(const fs::path& path) {
+    try {
+        return path_to_utf8(path);
+    } catch (const SetupError&) {
+        return path.string();
+    }
+}
+
+// Paths go in as UTF-8 bytes with every space, control byte and "%" written as "%" and two hexadecimal digits,
+// so one record is always one line.
+std::string escape(std::string_view bytes) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (char c : bytes) {
+        auto b = static_cast<unsigned char>(c);
+        if (b <= 0x20 || b == 0x7F || c == '%') {
+            text += '%';
+            text += digits[b >> 4];
+            text += digits[b & 15];
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<std::string> unescape(std::string_view text) {
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            bytes += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size()) return std::nullopt;
+        int high = hex_digit(text[i + 1]);
+        int low = hex_digit(text[i + 2]);
+        if (high < 0 || low < 0) return std::nullopt;
+        bytes += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return bytes;
+}
+
+bool is_guid_text(std::string_view text) {
+    if (text.size() != 38 || text.front() != '{' || text.back() != '}') return false;
+    for (std::size_t i = 1; i < 37; ++i) {
+        bool dash = i == 9 || i == 14 || i == 19 || i == 24;
+        if (dash ? text[i] != '-' : hex_digit(text[i]) < 0) return false;
+    }
+    return true;
+}
+
+enum class StepKind { directory, create, backup };
+
+struct Step {
+    StepKind kind;
+    fs::path target;  // absolute, below the folder
+};
+
+struct Journal {
+    std::string id;
+    std::vector<Step> steps;
+    bool committed = false;
+};
+
+class JournalReader {
+public:
+    JournalReader(const fs::path& folder, const fs::path& path) : folder_(folder), path_(path) {}
+
+    Journal read() const {
+        Bytes bytes = read_file(path_);
+        std::string text(as_text(bytes));
+        text = text.substr(0, text.find('\0'));  // the reserved space after the last record
+        std::vector<std::string_view> lines;
+        std::string_view rest = text;
+        for (std::size_t end = rest.find('\n'); end != std::string_view::npos; end = rest.find('\n')) {
+            lines.push_back(rest.substr(0, end));
+            rest.remove_prefix(end + 1);
+        }
+        // A last line without its line feed was being written when the run stopped: its step never began.
+        Journal journal;
+        if (lines.size() < 2) {
+            // Stopped while the journal itself was being created: nothing was changed yet.
+            std::string header = std::string(magic_line) + "\nid ";
+            if (!header.starts_with(text.substr(0, header.size())) && !text.starts_with(header)) fail("no header");
+            return journal;
+        }
+        if (lines[0] != magic_line) fail("unknown format");
+        require_that(lines[1].starts_with("id ") && is_guid_text(lines[1].substr(3)), "no transaction id");
+        journal.id = std::string(lines[1].substr(3));
+        for (std::size_t i = 2; i < lines.size(); ++i) {
+            std::string_view line = lines[i];
+            require_that(!journal.committed, "records after the commit");
+            if (line == "commit") {
+                journal.committed = true;
+                continue;
+            }
+            journal.steps.push_back(parse_step(line, journal.id));
+        }
+        return journal;
+    }
+
+private:
+    [[noreturn]] void fail(const std::string& reason) const {
+        throw SetupError("Cannot read the interrupted installation's journal " + path_text(path_) + ": " + reason);
+    }
+    void require_that(bool condition, const char* reason) const {
+        if (!condition) fail(reason);
+    }
+
+    Step parse_step(std::string_view line, const std::string& id) const {
+        std::size_t space = line.find(' ');
+        require_that(space != std::string_view::npos, "a record without a path");
+        std::string_view kind = line.substr(0, space);
+        Step step{};
+        if (kind == "directory") {
+            step.kind = StepKind::directory;
+        } else if (kind == "create") {
+            step.kind = StepKind::create;
+        } else if (kind == "backup") {
+            step.kind = StepKind::backup;
+        } else {
+            fail("an unknown record");
+        }
+        std::optional<std::string> relative = unescape(line.substr(space + 1));
+        require_that(relative.has_value(), "a damaged path");
+        step.target = checked_target(*relative);
+        if (step.kind == StepKind::directory) {
+            require_that(is_missing_or(step.target, fs::file_type::directory), "a folder that is not a folder");
+        } else {
+            require_that(is_missing_or(step.target, fs::file_type::regular), "a file that is not a file");
+        }
+        if (step.kind == StepKind::backup) {
+            require_that(is_missing_or(transaction_backup_path(step.target, id), fs::file_type::regular),
+                         "a backup that is not a file");
+        }
+        return step;
+    }
+
+    // Only a plain relative path below the folder, through no link, is trusted.
+    fs::path checked_target(const std::string& relative) const {
+        fs::path path{std::u8string(relative.begin(), relative.end())};
+        require_that(!relative.empty() && relative.find('\0') == std::string::npos && path.is_relative() &&
+                         !path.has_root_name() && !path.has_root_directory(),
+                     "a path outside the folder");
+        fs::path target = folder_;
+        for (const fs::path& component : path) {
+            require_that(!component.empty() && component != "." && component != "..", "a path outside the folder");
+            target /= component;
+            require_that(!is_reparse_point(target), "a path through a symbolic link");
+        }
+        return target;
+    }
+
+    static bool is_missing_or(const fs::path& path, fs::file_type type) {
+        std::error_code error;
+        fs::file_status status = fs::symlink_status(path, error);
+        return status.type() == fs::file_type::not_found || status.type() == type;
+    }
+
+    fs::path folder_;
+    fs::path path_;
+};
+
+bool exists_here(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+// Before the commit point: exactly what the run's own rollback would have done, last step first.
+std::string undo(const Journal& journal, std::set<fs::path>& touched) {
+    std::string failure;
+    auto record = [&failure](const fs::path& path, const std::error_code& error) {
+        if (failure.empty()) failure = path_text(path) + ": " + error.message();
+    };
+    for (auto it = journal.steps.rbegin(); it != journal.steps.rend(); ++it) {
+        const Step& step = *it;
+        std::error_code error;
+        touched.insert(step.target.parent_path());
+        if (step.kind == StepKind::directory) {
+            if (fs::is_empty(step.target, error)) fs::remove(step.target, error);  // not empty: it stays
+            continue;
+        }
+        if (step.kind == StepKind::create) {
+            fs::remove(step.target, error);
+            if (error) record(step.target, error);
+            continue;
+        }
+        const fs::path backup = transaction_backup_path(step.target, journal.id);
+        if (!exists_here(backup)) continue;  // never moved aside, or already put back
+        fs::remove(step.target, error);
+        if (!error) fs::rename(backup, step.target, error);
+        if (error) record(backup, error);
+    }
+    return failure;
+}
+
+// After the commit point: only the backups are left to delete.
+std::string finish(const Journal& journal, std::set<fs::path>& touched) {
+    std::string failure;
+    for (const Step& step : journal.steps) {
+        if (step.kind != StepKind::backup) continue;
+        const fs::path backup = transaction_backup_path(step.target, journal.id);
+        std::error_code error;
+        fs::remove(backup, error);
+        touched.insert(backup.parent_path());
+        if (error && failure.empty()) failure = path_text(backup) + ": " + error.message();
+    }
+    return failure;
+}
+
+}  // namespace
+
+fs::path transaction_backup_path(const fs::path& target, const std::string& id) {
+    fs::path backup = target;
+    backup += ".tessavon-backup-" + id;
+    return backup;
+}
+
+TransactionJournal::TransactionJournal(const fs::path& folder, const std::string& id)
+    : folder_(folder), path_(folder / journal_file_name) {
+    file_.emplace(path_, std::string(magic_line) + "\nid " + id + "\n");
+}
+
+void TransactionJournal::record_directory(const fs::path& path) { record("directory", path); }
+void TransactionJournal::record_create(const fs::path& target) { record("create", target); }
+void TransactionJournal::record_backup(const fs::path& target) { record("backup", target); }
+
+void TransactionJournal::record_commit() {
+    file_->append("commit\n");
+}
+
+void TransactionJournal::record(const char* kind, const fs::path& path) {
+    const fs::path relative = path.lexically_relative(folder_);
+    require(!relative.empty() && *relative.begin() != ".." && relative != ".",
+            "Installation path outside the installation folder: " + path_text(path));
+    const std::u8string bytes = relative.generic_u8string();
+    file_->append(std::string(kind) + " " + escape(std::string_view(reinterpret_cast<const char*>(bytes.data()),
+                                                                    bytes.size())) +
+                  "\n");
+}
+
+void TransactionJournal::remove() {
+    file_.reset();
+    try {
+        platform::remove_durably(path_);
+    } catch (const SetupError&) {
+        // a journal of a finished transaction undoes nothing when it is read again
+    }
+}
+
+std::optional<std::string> recover_interrupted_installation(const fs::path& folder) {
+    const fs::path path = folder / journal_file_name;
+    std::error_code error;
+    fs::file_status status = fs::symlink_status(path, error);
+    if (status.type() == fs::file_type::not_found) return std::nullopt;
+    if (status.type() != fs::file_type::regular) {
+        throw SetupError("Cannot read the interrupted installation's journal " + path_text(path) +
+                         ": not a file");
+    }
+    // Everything is read and checked before anything changes, so a bad journal never half-recovers a folder.
+    const Journal journal = JournalReader(folder, path).read();
+    std::set<fs::path> touched;
+    std::string failure = journal.committed ? finish(journal, touched) : undo(journal, touched);
+    if (!journal.committed && !failure.empty()) throw RecoveryRequired(failure);
+    // What was put back must be on the device before the journal that says how to put it back is gone.
+    for (const fs::path& changed : touched) {
+        if (fs::is_directory(fs::symlink_status(changed, error))) platform::flush_folder(changed);
+    }
+    platform::remove_durably(path);
+    if (journal.committed) {
+        std::string warning = "Setup found an interrupted installation in this folder and finished it";
+        if (!failure.empty()) warning += ", but a previous-file backup could not be removed: " + failure;
+        return warning;
+    }
+    return std::string("Setup found an interrupted installation in this folder and put back what it had changed");
+}
+
+}  // namespace tessavon::setup

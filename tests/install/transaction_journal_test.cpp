@@ -1,0 +1,200 @@
+// The journal beside the lock, read back by the next run: what it undoes, finishes, ignores and refuses.
+#include "install/transaction_journal.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "core/error.h"
+#include "install/transaction.h"
+#include "support/error_message.h"
+#include "support/scratch_folder.h"
+#include "support/tree_snapshot.h"
+
+namespace fs = std::filesystem;
+using namespace tessavon::setup;
+using namespace tessavon::setup::testing_support;
+
+namespace {
+
+constexpr const char* id = "{0123ABCD-0000-4000-8000-00000000BEEF}";
+constexpr const char* undone = "Setup found an interrupted installation in this folder and put back what it had changed";
+constexpr const char* finished = "Setup found an interrupted installation in this folder and finished it";
+
+std::string journal(const std::string& records) {
+    return std::string("tessavon-setup-journal 1\nid ") + id + "\n" + records;
+}
+
+void put_journal(const fs::path& folder, const std::string& content) {
+    put_file(folder / ".tessavon-setup.journal", content);
+}
+
+std::string backup_name(const std::string& target) {
+    return target + ".tessavon-backup-" + id;
+}
+
+}  // namespace
+
+TEST(TransactionJournal, RecordsEveryStepBeforeItAndGoesWithTheTransaction) {
+    ScratchFolder folder;
+    put_file(folder / "old.txt", "old");
+    fs::path journal_path = folder / ".tessavon-setup.journal";
+    std::string recorded;
+    {
+        InstallTransaction transaction(folder.path());
+        transaction.install_text(folder / "new folder/100%.txt", "new");
+        transaction.install_text(folder / "old.txt", "replaced");
+        recorded = file_text(journal_path);
+        recorded = recorded.substr(0, recorded.find('\0'));
+        EXPECT_EQ(recorded, "tessavon-setup-journal 1\nid " + transaction.id() +
+                                "\ndirectory new%20folder\ncreate new%20folder/100%25.txt\nbackup old.txt\n");
+        EXPECT_EQ(transaction.commit(), "");
+        EXPECT_FALSE(fs::exists(journal_path));
+    }
+    {
+        InstallTransaction transaction(folder.path());
+        transaction.install_text(folder / "old.txt", "again");
+        EXPECT_TRUE(fs::exists(journal_path));
+        EXPECT_EQ(transaction.rollback(), "");
+        EXPECT_FALSE(fs::exists(journal_path));
+    }
+    EXPECT_EQ(file_text(folder / "old.txt"), "replaced");
+}
+
+TEST(TransactionJournal, BeforeTheCommitPointRecoveryUndoesEveryStepWhereverTheRunStopped) {
+    // The same run, stopped after each of its steps: restoring what exists and skipping what never happened.
+    struct Case {
+        const char* name;
+        std::string records;
+        std::function<void(const fs::path&)> left_behind;
+    };
+    const std::vector<Case> cases = {
+        {"journal just created", "", [](const fs::path&) {}},
+        {"folder announced, not made", "directory fresh\n", [](const fs::path&) {}},
+        {"file announced, not written", "directory fresh\ncreate fresh/new.txt\n",
+         [](const fs::path& root) { fs::create_directories(root / "fresh"); }},
+        {"file half written", "directory fresh\ncreate fresh/new.txt\n",
+         [](const fs::path& root) { put_file(root / "fresh/new.txt", "ha"); }},
+        {"backup announced, not moved", "directory fresh\ncreate fresh/new.txt\nbackup a.txt\n",
+         [](const fs::path& root) { put_file(root / "fresh/new.txt", "new"); }},
+        {"moved aside, nothing written yet", "directory fresh\ncreate fresh/new.txt\nbackup a.txt\n",
+         [](const fs::path& root) {
+             put_file(root / "fresh/new.txt", "new");
+             fs::rename(root / "a.txt", root / backup_name("a.txt"));
+         }},
+        {"replacement truncated", "directory fresh\ncreate fresh/new.txt\nbackup a.txt\nbackup sub/b.txt\n",
+         [](const fs::path& root) {
+             put_file(root / "fresh/new.txt", "new");
+             fs::rename(root / "a.txt", root / backup_name("a.txt"));
+             put_file(root / "a.txt", "");
+             fs::rename(root / "sub/b.txt", root / backup_name("sub/b.txt"));
+             put_file(root / "sub/b.txt", "new b");
+         }},
+        {"torn last record", "directory fresh\ncreate fresh/new.txt\nbackup a.t",
+         [](const fs::path& root) { put_file(root / "fresh/new.txt", "new"); }},
+        {"recovery itself stopped halfway", "directory fresh\ncreate fresh/new.txt\nbackup a.txt\nbackup sub/b.txt\n",
+         [](const fs::path& root) {
+             put_file(root / "fresh/new.txt", "new");  // b.txt was already put back, a.txt not yet
+             fs::rename(root / "a.txt", root / backup_name("a.txt"));
+             put_file(root / "a.txt", "new a");
+         }},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        put_file(folder / "a.txt", "old a", fs::perms::owner_read);
+        put_file(folder / "sub/b.txt", "old b");
+        const TreeSnapshot before = snapshot_tree(folder.path());
+        c.left_behind(folder.path());
+        put_journal(folder.path(), journal(c.records) + std::string(100, '\0'));
+        EXPECT_EQ(recover_interrupted_installation(folder.path()), undone) << c.name;
+        EXPECT_EQ(snapshot_tree(folder.path()), before) << c.name << "\n" << describe(snapshot_tree(folder.path()));
+    }
+}
+
+TEST(TransactionJournal, AJournalStoppedWhileItWasCreatedChangedNothingAndIsRemoved) {
+    for (std::string content : {std::string(), std::string(10, '\0'), std::string("tessavon-setup-jou"),
+                                std::string("tessavon-setup-journal 1\nid {0123")}) {
+        ScratchFolder folder;
+        put_file(folder / "a.txt", "mine");
+        put_journal(folder.path(), content);
+        EXPECT_EQ(recover_interrupted_installation(folder.path()), undone) << content;
+        EXPECT_FALSE(fs::exists(folder / ".tessavon-setup.journal"));
+        EXPECT_EQ(file_text(folder / "a.txt"), "mine");
+    }
+}
+
+TEST(TransactionJournal, AfterTheCommitPointRecoveryKeepsTheNewStateAndDeletesTheBackups) {
+    ScratchFolder folder;
+    put_file(folder / "a.txt", "new a");
+    put_file(folder / backup_name("a.txt"), "old a");
+    put_file(folder / "fresh/new.txt", "new");
+    // b.txt's backup was already deleted when the run stopped.
+    put_file(folder / "b.txt", "new b");
+    put_journal(folder.path(), journal("backup a.txt\nbackup b.txt\ndirectory fresh\ncreate fresh/new.txt\ncommit\n"));
+    EXPECT_EQ(recover_interrupted_installation(folder.path()), finished);
+    TreeSnapshot after = snapshot_tree(folder.path());
+    EXPECT_EQ(after.size(), 4u) << describe(after);
+    EXPECT_EQ(file_text(folder / "a.txt"), "new a");
+    EXPECT_EQ(file_text(folder / "b.txt"), "new b");
+    EXPECT_EQ(file_text(folder / "fresh/new.txt"), "new");
+}
+
+TEST(TransactionJournal, AJournalThatCannotBeTrustedIsRefusedWithoutChangingAnything) {
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"other format", "tessavon-setup-journal 2\nid x\n", "unknown format"},
+        {"no id", "tessavon-setup-journal 1\nid {nope}\ncreate a.txt\n", "no transaction id"},
+        {"unknown record", journal("create new.txt\nremove a.txt\n"), "an unknown record"},
+        {"record without a path", journal("commit\n").substr(0, journal("").size()) + "create\n",
+         "a record without a path"},
+        {"parent folder", journal("create new.txt\ncreate ../outside.txt\n"), "a path outside the folder"},
+        {"absolute path", journal("create /etc/passwd\n"), "a path outside the folder"},
+        {"dot component", journal("create sub/./b.txt\n"), "a path outside the folder"},
+        {"through a link", journal("create new.txt\ncreate link/b.txt\n"), "a path through a symbolic link"},
+        {"link as target", journal("backup file-link\n"), "a path through a symbolic link"},
+        {"damaged escape", journal("create a%2\n"), "a damaged path"},
+        {"folder where a file was", journal("create sub\n"), "a file that is not a file"},
+        {"after the commit", journal("create new.txt\ncommit\ncreate more.txt\n"), "records after the commit"},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        put_file(folder / "a.txt", "old a");
+        put_file(folder / "new.txt", "new");
+        put_file(folder / "sub/b.txt", "old b");
+        fs::create_directory_symlink(folder / "sub", folder / "link");
+        fs::create_symlink(folder / "a.txt", folder / "file-link");
+        put_journal(folder.path(), c.content);
+        const TreeSnapshot before = snapshot_tree(folder.path());
+        EXPECT_EQ(thrown_message<SetupError>([&] { recover_interrupted_installation(folder.path()); }),
+                  "Cannot read the interrupted installation's journal " +
+                      (folder / ".tessavon-setup.journal").string() + ": " + c.reason)
+            << c.name;
+        EXPECT_EQ(snapshot_tree(folder.path()), before) << c.name;
+    }
+}
+
+TEST(TransactionJournal, AFileThatCannotBePutBackKeepsTheJournalForTheNextTry) {
+    ScratchFolder folder;
+    put_file(folder / backup_name("a.txt"), "old a");
+    put_file(folder / "a.txt/inside", "a folder in the way");  // a folder cannot be removed as a file
+    put_journal(folder.path(), journal("backup a.txt\n"));
+    EXPECT_EQ(thrown_message<SetupError>([&] { recover_interrupted_installation(folder.path()); }),
+              "Cannot read the interrupted installation's journal " + (folder / ".tessavon-setup.journal").string() +
+                  ": a file that is not a file");
+    fs::remove_all(folder / "a.txt");
+    put_file(folder / "a.txt", "half new");
+    fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(thrown_message<RecoveryRequired>([&] { recover_interrupted_installation(folder.path()); })
+                        .starts_with("Setup could not finish restoring the previous installation."));
+        EXPECT_TRUE(fs::exists(folder / ".tessavon-setup.journal"));
+    }
+    fs::permissions(folder.path(), fs::perms::owner_all);
+    EXPECT_EQ(recover_interrupted_installation(folder.path()), undone);
+    EXPECT_EQ(file_text(folder / "a.txt"), "old a");
+}
