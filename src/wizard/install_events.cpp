@@ -10,12 +10,25 @@ void InstallEventQueue::set_wake(std::function<void()> wake) {
     wake_ = std::move(wake);
 }
 
+void InstallEventQueue::set_forward(std::function<void(InstallEvent)> forward) {
+    std::lock_guard lock(mutex_);
+    forward_ = std::move(forward);
+}
+
 void InstallEventQueue::post(InstallEvent event) {
     std::function<void()> wake;
+    std::function<void(InstallEvent)> forward;
     {
         std::lock_guard lock(mutex_);
-        events_.push_back(std::move(event));
-        wake = wake_;
+        forward = forward_;
+        if (!forward) {
+            events_.push_back(std::move(event));
+            wake = wake_;
+        }
+    }
+    if (forward) {
+        forward(std::move(event));
+        return;
     }
     posted_.notify_all();
     if (wake) wake();

@@ -25,6 +25,10 @@ public:
     // a posted window message). It must be cheap and thread-safe; set before the installation starts.
     void set_wake(std::function<void()> wake);
 
+    // A view with a message queue of its own (a Win32 window) takes each event as a posted message instead:
+    // with a forward set, post() hands the event to it and queues nothing. Set before the installation starts.
+    void set_forward(std::function<void(InstallEvent)> forward);
+
     void post(InstallEvent event);
 
     // Everything posted so far, oldest first.
@@ -38,6 +42,7 @@ private:
     std::condition_variable posted_;
     std::deque<InstallEvent> events_;
     std::function<void()> wake_;
+    std::function<void(InstallEvent)> forward_;
 };
 
 }  // namespace tessavon::setup

@@ -118,6 +118,10 @@ public:
     // Handles every queued progress and completion message; true when anything changed.
     bool handle_install_events();
     void set_wake(std::function<void()> wake);
+    // Instead of the queue: every event goes to `forward` on the posting thread (a view posts it as a window
+    // message) and comes back through handle_install_event() on the window's thread. Set before Install.
+    void set_event_forward(std::function<void(InstallEvent)> forward);
+    void handle_install_event(const InstallEvent& event);
     // Blocks the calling thread until an event is queued or the time is up (tests, and views that sleep).
     bool wait_for_install_event(std::chrono::milliseconds timeout);
     bool timer_running() const;  // the elapsed time is shown and ticks
