@@ -7,6 +7,8 @@ packages=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xorriso libwim-dev ffmpeg python3
+  libsdl2-dev libimgui-dev libfreetype-dev libfontconfig-dev fonts-open-sans
+  xvfb xdotool imagemagick
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,423 @@
+// The window's life: SDL and Dear ImGui set up, input turned into the wizard's actions, the scene painted.
+#include "wizard/sdl/wizard_window.h"
+
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_impl_sdl.h>
+#include <imgui_impl_sdlrenderer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "core/error.h"
+#include "core/text.h"
+#include "wizard/sdl/browser_panel.h"
+#include "wizard/sdl/font_set.h"
+#include "wizard/sdl/scene_painter.h"
+#include "wizard/sdl/text_input.h"
+
+namespace tessavon::setup::sdl_view {
+namespace {
+
+constexpr int browser_input_key = 1;
+constexpr const char* no_display = "run setup with --install to install without a window";
+
+// SDL's own signal handlers would turn Ctrl+C into a window close; setup handles its signals itself.
+struct SdlSession {
+    SdlSession() {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+            throw SetupError(std::string("Cannot open the setup window: ") + SDL_GetError() + "; " + no_display);
+        // Without a display SDL falls back to drawing into memory, where nobody would see the window.
+        const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+        if (driver.empty() || driver == "offscreen" || driver == "dummy") {
+            SDL_Quit();
+            throw SetupError(std::string("Cannot open the setup window: no display is available; ") + no_display);
+        }
+        // A missing controller subsystem only costs the gamepad.
+        SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    }
+    ~SdlSession() { SDL_Quit(); }
+};
+
+struct WindowFree {
+    void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
+};
+struct RendererFree {
+    void operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
+};
+struct ControllerFree {
+    void operator()(SDL_GameController* controller) const { SDL_GameControllerClose(controller); }
+};
+
+struct ImGuiSession {
+    ImGuiSession() {
+        IMGUI_CHECKVERSION();
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        // Setup keeps no settings or logs of its own.
+        io.IniFilename = nullptr;
+        io.LogFilename = nullptr;
+        ImGuiStyle& style = ImGui::GetStyle();
+        style.WindowPadding = ImVec2(0, 0);
+        style.WindowBorderSize = 0;
+        style.WindowRounding = 0;
+    }
+    ~ImGuiSession() { ImGui::DestroyContext(); }
+};
+
+bool is_edit(ControlId id) { return id == ControlId::disc_edit || id == ControlId::destination_edit; }
+
+class WizardWindow : public EditFieldHost {
+public:
+    explicit WizardWindow(Wizard& wizard);
+    ~WizardWindow() override;
+    int run();
+
+    void edit_field(const EditField& field) override;
+
+private:
+    void handle(const SDL_Event& event);
+    void handle_key(const SDL_Event& event);
+    void handle_button(SDL_GameControllerButton button);
+    void browser_key(BrowserKey key);
+    void pointer(const SDL_Event& event);
+    void after_action();
+    void frame();
+    bool text_input_focused() const;
+    std::pair<int, int> layout_point(int x, int y) const {
+        return {static_cast<int>(std::floor(x * 96.0 / dpi_)), static_cast<int>(std::floor(y * 96.0 / dpi_))};
+    }
+
+    Wizard& wizard_;
+    SdlSession sdl_;
+    int dpi_ = 96;
+    std::unique_ptr<SDL_Window, WindowFree> window_;
+    std::unique_ptr<SDL_Renderer, RendererFree> renderer_;
+    std::map<SDL_JoystickID, std::unique_ptr<SDL_GameController, ControllerFree>> controllers_;
+    ImGuiSession imgui_;
+    std::unique_ptr<FontSet> fonts_;
+    std::unique_ptr<ScenePainter> painter_;
+    std::map<ControlId, TextInput> inputs_;
+    TextInput browser_input_{browser_input_key};
+    std::optional<BrowserPanel> browser_;
+    Uint32 wake_event_ = 0;
+    bool renderer_ready_ = false;
+};
+
+WizardWindow::WizardWindow(Wizard& wizard) : wizard_(wizard) {
+    float display_dpi = 0;
+    if (SDL_GetDisplayDPI(0, &display_dpi, nullptr, nullptr) != 0) display_dpi = 0;
+    SDL_Rect usable{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
+    dpi_ = window_dpi(display_dpi, usable.w, usable.h);
+
+    const std::string title = utf16_to_utf8(window_title);
+    window_.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   scale_layout(window_width, dpi_), scale_layout(window_height, dpi_),
+                                   SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI));
+    if (!window_) throw SetupError(std::string("Cannot create setup window: ") + SDL_GetError());
+    // The software renderer needs no GPU and draws the palette's colours exactly.
+    renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+    if (!renderer_) throw SetupError(std::string("Cannot create setup window: ") + SDL_GetError());
+
+    fonts_ = std::make_unique<FontSet>(*ImGui::GetIO().Fonts, dpi_);
+    painter_ = std::make_unique<ScenePainter>(*fonts_, dpi_);
+    ImGui_ImplSDL2_InitForSDLRenderer(window_.get());
+    ImGui_ImplSDLRenderer_Init(renderer_.get());
+    renderer_ready_ = true;
+
+    wake_event_ = SDL_RegisterEvents(1);
+    const Uint32 wake_type = wake_event_;
+    wizard_.set_wake([wake_type] {
+        SDL_Event event{};
+        event.type = wake_type;
+        SDL_PushEvent(&event);
+    });
+    wizard_.set_text_measure([this](const std::u16string& text, FontRole font, int width) {
+        return painter_->text_height(text, font, width);
+    });
+    SDL_StartTextInput();
+}
+
+WizardWindow::~WizardWindow() {
+    wizard_.set_wake({});
+    wizard_.set_text_measure({});
+    if (renderer_ready_) {
+        ImGui_ImplSDLRenderer_Shutdown();
+        ImGui_ImplSDL2_Shutdown();
+    }
+}
+
+int WizardWindow::run() {
+    frame();
+    while (!wizard_.closed()) {
+        // Sleep until input or an installation event; tick for the elapsed time and the text cursor.
+        const int timeout = wizard_.timer_running() || text_input_focused() ? 100 : 1000;
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, timeout)) {
+            handle(event);
+            while (!wizard_.closed() && SDL_PollEvent(&event)) handle(event);
+        }
+        wizard_.handle_install_events();
+        if (wizard_.closed()) break;
+        frame();
+    }
+    return wizard_.exit_code();
+}
+
+bool WizardWindow::text_input_focused() const {
+    return browser_ ? browser_->path_focused() : is_edit(wizard_.focus()) && !wizard_.message();
+}
+
+void WizardWindow::after_action() {
+    if (browser_ && browser_->done()) {
+        const BrowseRequest request = browser_->browser().request();
+        std::optional<std::filesystem::path> chosen = browser_->chosen();
+        browser_.reset();
+        if (chosen) wizard_.browse_result(request.id, *chosen);
+    }
+    if (!browser_) {
+        if (std::optional<BrowseRequest> request = wizard_.take_browse_request()) {
+            const char* home = std::getenv("HOME");
+            std::filesystem::path home_folder = home != nullptr && *home != '\0' ? home : "/";
+            browser_.emplace(*request, home_folder, browser_places(home_folder, {"/run/media", "/media"}));
+        }
+    }
+}
+
+void WizardWindow::handle(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            browser_.reset();
+            wizard_.close_box();
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                browser_.reset();
+                wizard_.close_box();
+            } else if (event.window.event == SDL_WINDOWEVENT_LEAVE && !browser_) {
+                wizard_.pointer_leave();
+            }
+            ImGui_ImplSDL2_ProcessEvent(&event);
+            break;
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEWHEEL:
+            ImGui_ImplSDL2_ProcessEvent(&event);
+            pointer(event);
+            break;
+        case SDL_KEYDOWN:
+            handle_key(event);
+            break;
+        case SDL_KEYUP:
+        case SDL_TEXTINPUT:
+            ImGui_ImplSDL2_ProcessEvent(&event);
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+            if (SDL_GameController* controller = SDL_GameControllerOpen(event.cdevice.which))
+                controllers_[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller))].reset(controller);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            controllers_.erase(event.cdevice.which);
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+            handle_button(static_cast<SDL_GameControllerButton>(event.cbutton.button));
+            break;
+        default:
+            break;
+    }
+    after_action();
+}
+
+void WizardWindow::pointer(const SDL_Event& event) {
+    if (event.type == SDL_MOUSEWHEEL) {
+        if (browser_) browser_->wheel(event.wheel.y);
+        return;
+    }
+    const bool motion = event.type == SDL_MOUSEMOTION;
+    if (!motion && event.button.button != SDL_BUTTON_LEFT) return;
+    auto [x, y] = motion ? layout_point(event.motion.x, event.motion.y) : layout_point(event.button.x, event.button.y);
+    if (browser_) {
+        if (motion) browser_->pointer_move(x, y);
+        else if (event.type == SDL_MOUSEBUTTONDOWN) browser_->pointer_down(x, y, event.button.clicks >= 2);
+        else browser_->pointer_up(x, y);
+        return;
+    }
+    if (motion) wizard_.pointer_move(x, y);
+    else if (event.type == SDL_MOUSEBUTTONDOWN) wizard_.pointer_down(x, y);
+    else wizard_.pointer_up(x, y);
+}
+
+void WizardWindow::browser_key(BrowserKey key) { browser_->key(key); }
+
+void WizardWindow::handle_key(const SDL_Event& event) {
+    const SDL_Keycode key = event.key.keysym.sym;
+    const bool shift = (event.key.keysym.mod & KMOD_SHIFT) != 0;
+    bool typing = text_input_focused();
+    if (browser_) {
+        switch (key) {
+            case SDLK_TAB:
+                return browser_key(shift ? BrowserKey::previous : BrowserKey::next);
+            case SDLK_UP:
+                return browser_key(BrowserKey::up);
+            case SDLK_DOWN:
+                return browser_key(BrowserKey::down);
+            case SDLK_PAGEUP:
+                return browser_key(BrowserKey::page_up);
+            case SDLK_PAGEDOWN:
+                return browser_key(BrowserKey::page_down);
+            case SDLK_RETURN:
+            case SDLK_KP_ENTER:
+                return browser_key(BrowserKey::activate);
+            case SDLK_ESCAPE:
+                return browser_key(BrowserKey::cancel);
+            default:
+                break;
+        }
+        if (!typing) {
+            if (key == SDLK_LEFT) return browser_key(BrowserKey::left);
+            if (key == SDLK_RIGHT) return browser_key(BrowserKey::right);
+            if (key == SDLK_SPACE) return browser_key(BrowserKey::activate);
+            if (key == SDLK_BACKSPACE) return browser_key(BrowserKey::parent);
+            return;
+        }
+        ImGui_ImplSDL2_ProcessEvent(&event);
+        // Dear ImGui 1.86 reads keys as held states: a press and release within one frame would be lost.
+        frame();
+        return;
+    }
+    if (wizard_.message()) typing = false;
+    switch (key) {
+        case SDLK_TAB:
+            return wizard_.navigate(shift ? Navigation::previous : Navigation::next);
+        case SDLK_UP:
+            return wizard_.navigate(Navigation::up);
+        case SDLK_DOWN:
+            return wizard_.navigate(Navigation::down);
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return wizard_.activate_focused();
+        case SDLK_ESCAPE:
+            return wizard_.escape();
+        default:
+            break;
+    }
+    if (!typing) {
+        if (key == SDLK_LEFT) return wizard_.navigate(Navigation::left);
+        if (key == SDLK_RIGHT) return wizard_.navigate(Navigation::right);
+        if (key == SDLK_SPACE) return wizard_.activate_focused();
+        return;
+    }
+    ImGui_ImplSDL2_ProcessEvent(&event);
+    frame();
+}
+
+void WizardWindow::handle_button(SDL_GameControllerButton button) {
+    if (browser_) {
+        switch (button) {
+            case SDL_CONTROLLER_BUTTON_A:
+                return browser_key(BrowserKey::activate);
+            case SDL_CONTROLLER_BUTTON_B:
+                return browser_key(BrowserKey::cancel);
+            case SDL_CONTROLLER_BUTTON_X:
+                return browser_key(BrowserKey::choose);
+            case SDL_CONTROLLER_BUTTON_Y:
+                return browser_key(BrowserKey::parent);
+            case SDL_CONTROLLER_BUTTON_DPAD_UP:
+                return browser_key(BrowserKey::up);
+            case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+                return browser_key(BrowserKey::down);
+            case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+                return browser_key(BrowserKey::left);
+            case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+                return browser_key(BrowserKey::right);
+            case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+                return browser_key(BrowserKey::previous);
+            case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+                return browser_key(BrowserKey::next);
+            default:
+                return;
+        }
+    }
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_A:
+            return wizard_.activate_focused();
+        case SDL_CONTROLLER_BUTTON_B:
+            return wizard_.escape();
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            return wizard_.navigate(Navigation::up);
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            return wizard_.navigate(Navigation::down);
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            return wizard_.navigate(Navigation::left);
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            return wizard_.navigate(Navigation::right);
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+            return wizard_.navigate(Navigation::previous);
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+            return wizard_.navigate(Navigation::next);
+        default:
+            return;
+    }
+}
+
+void WizardWindow::edit_field(const EditField& field) {
+    if (field.id == ControlId::none) {
+        if (!browser_) return;
+        if (browser_input_.show(*fonts_, dpi_, field, browser_->path_focused())) browser_->set_typed(browser_input_.text());
+        return;
+    }
+    auto [it, added] = inputs_.try_emplace(field.id, static_cast<int>(field.id));
+    TextInput& input = it->second;
+    const bool focused = field.focused && !wizard_.message() && !browser_;
+    if (input.show(*fonts_, dpi_, field, focused)) wizard_.set_edit_text(field.id, utf8_to_utf16(input.text()));
+}
+
+void WizardWindow::frame() {
+    ImGui_ImplSDLRenderer_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+    ImGui::Begin("wizard", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoMove |
+                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav |
+                     ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollbar);
+    ImDrawList& list = *ImGui::GetWindowDrawList();
+    list.PushClipRectFullScreen();
+    painter_->paint(flatten(wizard_.scene().items), list, *this);
+    if (browser_) painter_->paint(flatten(browser_->items()), list, *this);
+    list.PopClipRect();
+    ImGui::End();
+    ImGui::Render();
+    SDL_SetRenderDrawColor(renderer_.get(), palette::content.r, palette::content.g, palette::content.b, 255);
+    SDL_RenderClear(renderer_.get());
+    ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+    SDL_RenderPresent(renderer_.get());
+}
+
+}  // namespace
+
+int window_dpi(float display_dpi, int usable_width, int usable_height) {
+    double scale = display_dpi > 0 ? std::round(display_dpi / 96.0 * 4.0) / 4.0 : 1.0;
+    scale = std::max(scale, 1.0);
+    // Room for the title bar and the panel around the window.
+    while (scale > 1.0 && usable_width > 0 && usable_height > 0 &&
+           (window_width * scale > usable_width || window_height * scale + 48 > usable_height))
+        scale -= 0.25;
+    return static_cast<int>(std::lround(96.0 * scale));
+}
+
+int run_wizard_window(Wizard& wizard) {
+    WizardWindow window(wizard);
+    return window.run();
+}
+
+}  // namespace tessavon::setup::sdl_view
