@@ -16,6 +16,7 @@
 #include "support/child_run.h"
 #include "support/error_message.h"
 #include "support/scratch_folder.h"
+#include "support/scoped_variable.h"
 
 namespace tessavon::setup {
 namespace {
@@ -88,15 +89,20 @@ TEST_F(SetupMainTest, AReportPathAfterTheFailingArgumentIsNeverWritten) {
     EXPECT_FALSE(fs::exists(folder_ / "reports"));
 }
 
-TEST_F(SetupMainTest, WithoutArgumentsTheWizardModeFailsVisiblyWhileThereIsNoWizard) {
+TEST_F(SetupMainTest, WithoutADisplayTheWizardModeFailsVisibly) {
+    const testing_support::ScopedVariable no_x11("DISPLAY", nullptr);
+    const testing_support::ScopedVariable no_wayland("WAYLAND_DISPLAY", nullptr);
+    const std::string message =
+        "Cannot open the setup window: no display is available; run setup with --install to install without a window";
     SetupRun bare = run({});
     EXPECT_EQ(bare.exit_code, 1u);
-    EXPECT_EQ(bare.output, "Tessavon Setup: The setup wizard is not available yet on this platform\n");
+    // The display libraries may say why first; our message is the last line.
+    EXPECT_TRUE(bare.output.ends_with("Tessavon Setup: " + message + "\n")) << bare.output;
 
     // A report path given in the wizard mode serves the failure handler.
     SetupRun reported = run({"--iso", "a.iso", "--report", report_.string()});
     EXPECT_EQ(reported.exit_code, 1u);
-    EXPECT_EQ(report_text(), failure_report("The setup wizard is not available yet on this platform"));
+    EXPECT_EQ(report_text(), failure_report(message));
 }
 
 TEST_F(SetupMainTest, TheWorkerModeWritesItsFailureToStandardErrorAndNoReport) {

@@ -24,20 +24,20 @@ namespace tessavon::setup::sdl_view {
 namespace {
 
 constexpr int browser_input_key = 1;
-constexpr const char* no_display = "run setup with --install to install without a window";
+constexpr const char* no_display =
+    "Cannot open the setup window: no display is available; run setup with --install to install without a window";
 
 // SDL's own signal handlers would turn Ctrl+C into a window close; setup handles its signals itself.
 struct SdlSession {
     SdlSession() {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-            throw SetupError(std::string("Cannot open the setup window: ") + SDL_GetError() + "; " + no_display);
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) throw SetupError(no_display);
         // Without a display SDL falls back to drawing into memory, where nobody would see the window.
         const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
         if (driver.empty() || driver == "offscreen" || driver == "dummy") {
             SDL_Quit();
-            throw SetupError(std::string("Cannot open the setup window: no display is available; ") + no_display);
+            throw SetupError(no_display);
         }
         // A missing controller subsystem only costs the gamepad.
         SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
