@@ -84,6 +84,12 @@ void parse_command_line(const std::vector<std::string>& arguments, CommandLine& 
         } else if (option == "--check-package") {
             command_line.check_package = true;
             command_line.silent = true;
+        } else if (option == "--progress") {
+            command_line.progress = true;
+        } else if (option == "--help") {
+            command_line.help = true;
+        } else if (option == "--version") {
+            command_line.version = true;
         } else {
             throw SetupError("Unknown setup argument: " + option);
         }
@@ -92,6 +98,8 @@ void parse_command_line(const std::vector<std::string>& arguments, CommandLine& 
 
 RunMode choose_run_mode(const CommandLine& command_line) {
     if (command_line.worker) return RunMode::movie_worker;
+    if (command_line.help) return RunMode::help;
+    if (command_line.version) return RunMode::version;
     if (command_line.validate) return RunMode::validate_iso;
     if (command_line.verify) return RunMode::verify_installation;
     if (command_line.check_package) return RunMode::check_package;

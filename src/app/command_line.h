@@ -9,7 +9,7 @@
 
 namespace tessavon::setup {
 
-enum class RunMode { movie_worker, validate_iso, verify_installation, check_package, install, wizard };
+enum class RunMode { movie_worker, help, version, validate_iso, verify_installation, check_package, install, wizard };
 
 struct CommandLine {
     InstallOptions options;
@@ -19,6 +19,9 @@ struct CommandLine {
     bool verify = false;
     bool check_package = false;
     bool install = false;
+    bool help = false;                       // --help: the usage on standard output
+    bool version = false;                    // --version: the program's version on standard output
+    bool progress = false;                   // --progress: an installation's status texts on standard error
     bool silent = false;                     // no message box for a failure
     bool worker = false;                     // failures go to standard error
     std::vector<std::string> worker_values;  // the values after --convert-movie, unchecked
@@ -28,7 +31,7 @@ struct CommandLine {
 // each argument is read, so when this throws it shows the silent flag and report path as they stood then.
 void parse_command_line(const std::vector<std::string>& arguments, CommandLine& command_line);
 
-// First match wins: worker, validation, verification, package check, install, wizard.
+// First match wins: worker, help, version, validation, verification, package check, install, wizard.
 RunMode choose_run_mode(const CommandLine& command_line);
 
 }  // namespace tessavon::setup

@@ -20,8 +20,9 @@ Json run_installation_verification(const std::filesystem::path& data_folder);
 // {"files", "assets", "native", "platforms"} once every member of the package has been verified.
 Json run_package_check(const SetupPackage& package);
 
-// The install result of an installation without user interface.
-Json run_install(InstallOptions options);
+// The install result of an installation without user interface. An interrupt request (Ctrl-C, SIGTERM, SIGHUP)
+// cancels it; with `progress` every status text goes to standard error with its percentage.
+Json run_install(InstallOptions options, bool progress);
 
 // Converts one movie from the five worker values; returning means success.
 void run_movie_worker_mode(const std::vector<std::string>& values);

@@ -5,8 +5,11 @@
 
 #include "app/report_file.h"
 #include "app/run_modes.h"
+#include "app/usage.h"
 #include "core/text.h"
 #include "platform/error_dialog.h"
+#include "platform/interrupts.h"
+#include "platform/standard_output.h"
 #include "platform/standard_error.h"
 
 namespace tessavon::setup {
@@ -21,19 +24,25 @@ Json run_silent_mode(RunMode mode, const CommandLine& command_line) {
         case RunMode::check_package:
             return run_package_check(SetupPackage());
         default:
-            return run_install(command_line.options);
+            return run_install(command_line.options, command_line.progress);
     }
 }
 
 }  // namespace
 
 int setup_main(const std::vector<std::string>& arguments) {
+    // A closed standard error (its reader gone) must not turn a failure's exit code into death by signal.
+    platform::ignore_broken_pipe();
     CommandLine command_line;
     try {
         parse_command_line(arguments, command_line);
         RunMode mode = choose_run_mode(command_line);
         if (mode == RunMode::movie_worker) {
             run_movie_worker_mode(command_line.worker_values);
+            return 0;
+        }
+        if (mode == RunMode::help || mode == RunMode::version) {
+            platform::write_standard_output(mode == RunMode::help ? usage_text() : version_text());
             return 0;
         }
         if (mode == RunMode::wizard) return run_wizard(command_line.options);

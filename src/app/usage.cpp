@@ -1,0 +1,37 @@
+// The usage and version texts.
+#include "app/usage.h"
+
+namespace tessavon::setup {
+
+std::string usage_text() {
+    return "Usage: tessavon-setup [mode] [options]\n"
+           "\n"
+           "Without a mode, setup opens the wizard. The command-line modes are silent: their result is the exit\n"
+           "code (0 success, 1 failure) and, with --report <file>, a JSON report.\n"
+           "\n"
+           "Modes:\n"
+           "  --validate-iso --iso <image>          open and identify the disc image\n"
+           "  --install --iso <image> --destination <folder>\n"
+           "                                        install without user interface\n"
+           "  --verify-installation <folder>/data   check installed data against its manifest\n"
+           "  --check-package                       extract and verify every member of the embedded package\n"
+           "\n"
+           "Options:\n"
+           "  --platform windows|steamdeck          the platform to install for\n"
+           "  --cache-data <folder>                 reuse the movies of an earlier installation's data folder\n"
+           "  --desktop                             create a desktop shortcut\n"
+           "  --no-start-menu                       create no Start menu shortcut\n"
+           "  --no-shortcuts                        create no shortcut\n"
+           "  --report <file>                       write the JSON report to this file\n"
+           "  --progress                            print each status of an installation on standard error\n"
+           "  --help                                print this text\n"
+           "  --version                             print the program's version\n"
+           "\n"
+           "Options are read left to right and match exactly; a value option takes the next argument.\n";
+}
+
+std::string version_text() {
+    return std::string("tessavon-setup ") + TESSAVON_VERSION + "\n";
+}
+
+}  // namespace tessavon::setup
