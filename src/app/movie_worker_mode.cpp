@@ -4,6 +4,8 @@
 #include "core/error.h"
 #include "core/text.h"
 #include "movie/movie_worker.h"
+#include "platform/interrupts.h"
+#include "platform/process.h"
 
 namespace tessavon::setup {
 namespace {
@@ -17,6 +19,10 @@ std::string worker_text(const std::string& value) {
 }  // namespace
 
 void run_movie_worker_mode(const std::vector<std::string>& values) {
+    // A worker lives only as long as the setup that started it, which alone answers Ctrl-C and shutdowns (a
+    // terminal sends Ctrl-C to the worker too) and ends the worker itself.
+    platform::end_with_parent();
+    platform::ignore_interrupts();
     require(values.size() == 5, "Incomplete movie worker arguments");
     std::filesystem::path iso_path(worker_text(values[0]));
     std::filesystem::path output_folder(worker_text(values[1]));

@@ -11,6 +11,7 @@
 #include "core/sha256.h"
 #include "install/asset_routing.h"
 #include "install/recipe.h"
+#include "movie/movie_conversion.h"
 
 namespace fs = std::filesystem;
 
@@ -154,7 +155,11 @@ void MovieSets::take_over(const std::string& stem, bool cached, FileDigests& dig
         const fs::path target = installed_path(movies_, stem + extension);
         context_.files.transaction().prepare_replace(target);
         digests.forget(target);
-        if (!cached) continue;
+        if (!cached) {
+            // The worker writes here first; a stopped worker's leftovers go with the rest of the transaction.
+            context_.files.transaction().prepare_replace(movie_partial_path(target));
+            continue;
+        }
         const fs::path cached_file = installed_path(cache_movies, stem + extension);
         std::error_code error;
         fs::create_hard_link(cached_file, target, error);

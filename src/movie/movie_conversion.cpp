@@ -53,6 +53,12 @@ std::string encode_movie(const std::vector<MovieFrame>& frames, const MovieHeade
 
 }  // namespace
 
+std::filesystem::path movie_partial_path(const std::filesystem::path& target) {
+    std::filesystem::path partial = target;
+    partial += ".tessavon-partial";
+    return partial;
+}
+
 // The media library this program runs with and the encoder it converted with.
 std::string movie_converter_text() {
     return std::string("native-ffmpeg-") + av_version_info() + "-x264";
@@ -110,17 +116,26 @@ void convert_movie_source(ByteView source, const std::string& source_label, cons
     summary.audio_samples = pcm.size() / 4;
 
     std::filesystem::create_directories(output_folder);
-    std::filesystem::path mp4_path = output_path(output_folder, name, ".mp4");
-    std::string rgb24_sha256 = encode_movie(frames, summary.header, pcm, mp4_path);
-
-    std::uint32_t crop = scan_aperture(mp4_path, summary.header.width, summary.header.height);
-    write_file(output_path(output_folder, name, ".txt"), movie_descriptor_text(summary));
-    write_file(output_path(output_folder, name, ".aperture"),
-               aperture_text(summary.header.width, summary.header.height, crop));
-
-    Json metadata = movie_metadata(summary, source_label, sha256_hex(source), std::filesystem::file_size(mp4_path),
-                                   hash_file(mp4_path), rgb24_sha256, sha256_hex(pcm));
-    write_file(output_path(output_folder, name, ".json"), to_json_text(metadata));
+    const std::filesystem::path targets[] = {output_path(output_folder, name, ".mp4"),
+                                             output_path(output_folder, name, ".txt"),
+                                             output_path(output_folder, name, ".aperture"),
+                                             output_path(output_folder, name, ".json")};
+    try {
+        const std::filesystem::path mp4_path = movie_partial_path(targets[0]);
+        std::string rgb24_sha256 = encode_movie(frames, summary.header, pcm, mp4_path);
+        std::uint32_t crop = scan_aperture(mp4_path, summary.header.width, summary.header.height);
+        write_file(movie_partial_path(targets[1]), movie_descriptor_text(summary));
+        write_file(movie_partial_path(targets[2]), aperture_text(summary.header.width, summary.header.height, crop));
+        Json metadata = movie_metadata(summary, source_label, sha256_hex(source), std::filesystem::file_size(mp4_path),
+                                       hash_file(mp4_path), rgb24_sha256, sha256_hex(pcm));
+        write_file(movie_partial_path(targets[3]), to_json_text(metadata));
+        // The metadata comes last: a set whose metadata is in place is complete.
+        for (const std::filesystem::path& target : targets) std::filesystem::rename(movie_partial_path(target), target);
+    } catch (...) {
+        std::error_code ignored;
+        for (const std::filesystem::path& target : targets) std::filesystem::remove(movie_partial_path(target), ignored);
+        throw;
+    }
 }
 
 void convert_movie(Disc& disc, const std::filesystem::path& output_folder, const std::string& name,

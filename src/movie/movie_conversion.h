@@ -21,7 +21,12 @@ void convert_movie(const std::filesystem::path& iso_path, const std::filesystem:
 void convert_movie(Disc& disc, const std::filesystem::path& output_folder, const std::string& name,
                    const std::string& archive, const std::string& member);
 
-// Converts SD3 bytes; `source_label` is the metadata's "source" text.
+// Where the worker writes `target` before renaming it into place, so it never writes through a file that is already
+// there (which may be a hard link into a cache folder). The installation prepares these names with the targets.
+std::filesystem::path movie_partial_path(const std::filesystem::path& target);
+
+// Converts SD3 bytes; `source_label` is the metadata's "source" text. The four files appear under their own names
+// only once all are complete, the metadata last.
 void convert_movie_source(ByteView source, const std::string& source_label, const std::filesystem::path& output_folder,
                           const std::string& name);
 

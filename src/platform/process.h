@@ -55,4 +55,9 @@ private:
     std::uint32_t exit_code_ = 0;
 };
 
+// Called first by a child that must not outlive the process that started it (a movie worker): it is killed when
+// that process ends. A parent that ended before this call is noticed too (the child has been handed to another
+// process, or the pipe its output goes to has lost its reader), and the child exits at once with code 2.
+void end_with_parent();
+
 }  // namespace tessavon::setup::platform

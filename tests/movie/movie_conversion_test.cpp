@@ -281,8 +281,8 @@ TEST_F(MovieConversion, AMovieWithoutPicturesFailsAtTheApertureScan) {
     design.pictures = 0;
     std::string message = setup_error_message([&] { convert(forge(design)); });
     EXPECT_EQ(message.rfind("Find video track: ", 0), 0u) << message;
-    EXPECT_TRUE(std::filesystem::exists(out("intro.mp4")));
-    EXPECT_FALSE(std::filesystem::exists(out("intro.json")));
+    // The MP4 was written under its partial name; a failed conversion takes it away again.
+    EXPECT_TRUE(std::filesystem::is_empty(folder_.path() / "movies"));
 }
 
 TEST_F(MovieConversion, ReadsTheMovieFromTheDiscAsAFileOrAnArchiveMember) {

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -182,6 +183,16 @@ bool ChildProcess::reap(bool block) {
         exit_code_ = static_cast<std::uint32_t>(WEXITSTATUS(status));
     }
     return true;
+}
+
+void end_with_parent() {
+    const pid_t parent = ::getppid();
+    // The signal comes when the thread that started us ends; ours wait for their child before they end.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(2);
+    // Ended before we read its id: our output pipe, whose reader only the parent held, has no reader left.
+    pollfd output{STDOUT_FILENO, 0, 0};
+    if (::poll(&output, 1, 0) == 1 && (output.revents & POLLERR) != 0) ::_exit(2);
 }
 
 }  // namespace tessavon::setup::platform
