@@ -1,6 +1,7 @@
 // Looks for the disc image where a user unpacking setup beside it would have put it.
 #include "app/default_iso.h"
 
+#include <functional>
 #include <system_error>
 
 #include "app/setup_executable.h"
@@ -10,9 +11,13 @@ namespace tessavon::setup {
 std::filesystem::path find_default_iso() {
     namespace fs = std::filesystem;
     fs::path executable_folder = setup_executable_path().parent_path();
-    const fs::path bases[] = {executable_folder, executable_folder.parent_path(), fs::current_path()};
+    // The working folder is asked for only when the other two have no image: it may be gone, or unreadable.
+    const std::function<fs::path()> bases[] = {[&] { return executable_folder; },
+                                               [&] { return executable_folder.parent_path(); },
+                                               [] { return fs::current_path(); }};
     const fs::path candidates[] = {"sources/iso/Tessavon.iso", "Tessavon.iso"};
-    for (const fs::path& base : bases) {
+    for (const auto& base_of : bases) {
+        const fs::path base = base_of();
         for (const fs::path& relative : candidates) {
             fs::path candidate = base / relative;
             std::error_code error;

@@ -169,4 +169,10 @@ NamedOutputs convert_voice_bank(ByteView bank, ByteView stream) {
     return outputs;
 }
 
+const Bytes& voice_line(const NamedOutputs& outputs, const std::string& name) {
+    auto found = outputs.find(name);
+    require(found != outputs.end(), "Missing voice line: " + name);
+    return found->second;
+}
+
 }  // namespace tessavon::setup

@@ -1,7 +1,9 @@
 // Whole-file input and output.
 #include "core/files.h"
 
+#include <cerrno>
 #include <fstream>
+#include <system_error>
 
 #include "core/error.h"
 #include "core/text.h"
@@ -25,9 +27,16 @@ void write_file(const std::filesystem::path& path, ByteView bytes) {
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
     std::ofstream stream(path, std::ios::binary | std::ios::trunc);
     require(stream.is_open(), "Cannot write " + path_to_utf8(path));
+    // The stream keeps no reason of its own; the system's is in errno right after the call that failed.
+    errno = 0;
     stream.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    int code = stream.fail() ? errno : 0;
     stream.close();
-    require(!stream.fail(), "Could not finish writing " + path_to_utf8(path));
+    if (code == 0 && stream.fail()) code = errno;
+    if (stream.fail()) {
+        throw SetupError("Could not finish writing " + path_to_utf8(path) + ": " +
+                         std::generic_category().message(code != 0 ? code : EIO));
+    }
 }
 
 void write_file(const std::filesystem::path& path, std::string_view text) { write_file(path, as_bytes(text)); }

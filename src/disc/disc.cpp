@@ -32,6 +32,9 @@ Disc::Disc(const std::filesystem::path& path) : Disc(path, platform::supported_e
 
 Disc::Disc(const std::filesystem::path& path, const std::string& expected_elf_sha256)
     : expected_elf_sha256_(expected_elf_sha256) {
+    // A folder has no size to read, and opening a FIFO or a device could wait for ever.
+    std::error_code error;
+    require(std::filesystem::is_regular_file(std::filesystem::status(path, error)), "Cannot open the Tessavon ISO");
     stream_.open(path, std::ios::binary);
     require(stream_.is_open(), "Cannot open the Tessavon ISO");
     iso_size_ = std::filesystem::file_size(path);

@@ -56,7 +56,11 @@ fs::path validate_destination(const fs::path& destination, const InstallOptions&
 
     if (!options.iso_path.empty()) {
         fs::path image = fs::absolute(options.iso_path).lexically_normal();
-        require(!contains(folder, image), "Choose an installation folder that does not contain the source ISO");
+        // Also where the image really is: through a link it may lie in the folder under another name.
+        std::error_code error;
+        fs::path real_image = fs::weakly_canonical(image, error);
+        require(!contains(folder, image) && (error || !contains(folder, real_image)),
+                "Choose an installation folder that does not contain the source ISO");
     }
     require(!(fs::exists(folder / "sources") && fs::exists(folder / "project")),
             "Choose a separate game folder rather than the project root");

@@ -10,6 +10,7 @@
 #include "core/installed_path.h"
 #include "core/sha256.h"
 #include "core/text.h"
+#include "install/transaction_journal.h"
 
 namespace fs = std::filesystem;
 
@@ -56,6 +57,17 @@ void make_executable(const fs::path& target) {
     fs::permissions(target, run, fs::perm_options::add);
 }
 
+// A program file listed in "installation.json" may be deleted at commit when it is obsolete; setup's own files and
+// everything under "data" have other owners, so a list naming one of them is not a manifest we wrote.
+bool is_program_file_path(const std::string& path) {
+    std::string first = path.substr(0, path.find('/'));
+    for (char& c : first) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');  // one folder on Windows
+    }
+    return first != data_folder_name && first != installation_metadata_name && first != ".tessavon-setup.lock" &&
+           first != journal_file_name;
+}
+
 void strip_picture_size(Json& asset) {
     asset.erase("width");
     asset.erase("height");
@@ -92,7 +104,10 @@ void InstalledFiles::check_existing_metadata() {
 
     if (metadata.is_object()) {
         for (const Json& file : metadata.at("files")) {
-            previous_files_.emplace(file.at("path").get<std::string>(), file.at("sha256").get<std::string>());
+            std::string path = file.at("path").get<std::string>();
+            require(is_program_file_path(safe_installed_path(path).generic_string()),
+                    "Unrecognized installation metadata");
+            previous_files_.emplace(std::move(path), file.at("sha256").get<std::string>());
         }
     }
 }

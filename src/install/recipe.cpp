@@ -13,9 +13,10 @@ Json load_recipe(const SetupPackage& package) {
 }
 
 void check_recipe_versions(const Json& recipe) {
-    // Checked access first, so a missing key fails with the JSON library's own error, not the plan message.
-    require(recipe.at("recipe_version") == 1 && recipe.at("layout_version") == 2,
-            "Unsupported native installation plan");
+    // Both keys are read first, so a missing one fails with the JSON library's own error, not the plan message.
+    const Json& recipe_version = recipe.at("recipe_version");
+    const Json& layout_version = recipe.at("layout_version");
+    require(recipe_version == 1 && layout_version == 2, "Unsupported native installation plan");
 }
 
 std::vector<std::string> split_member_names(std::string_view member) {

@@ -79,7 +79,7 @@ Bytes ResourceGroup::voice_output(const Json& asset, const std::string& first) {
             stream = disc_.read_archive_file(asset.at("stream_source").get<std::string>());
         return convert_voice_bank(bank, stream);
     });
-    return named_output(outputs, std::string(file_name_of(asset.at("path").get<std::string>())));
+    return voice_line(outputs, std::string(file_name_of(asset.at("path").get<std::string>())));
 }
 
 Bytes ResourceGroup::font_output(const Json& asset, const std::string& first) {

@@ -82,6 +82,8 @@ void run_movie_worker_program(const std::filesystem::path& program, const Instal
     child.collect_output(output, max_movie_worker_output);
     if (cancelled) throw Cancelled();
     if (child.exit_code() != 0) {
+        // The worker ends its message with a line feed; inside ours it would only cut the line.
+        while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
         std::string detail = output.empty() ? "worker exit " + std::to_string(child.exit_code()) : output;
         throw SetupError("Native movie conversion failed for " + stem + ": " + detail);
     }

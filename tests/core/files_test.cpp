@@ -54,7 +54,7 @@ TEST_F(FilesTest, WriteFileFailures) {
               "Cannot write " + (folder_ / "a-folder").string());
     // The device that is always full: the open works, the write cannot finish.
     EXPECT_EQ(setup_error_message([&] { write_file("/dev/full", std::string_view("x")); }),
-              "Could not finish writing /dev/full");
+              "Could not finish writing /dev/full: No space left on device");
 
     write_file(folder_ / "plain-file", std::string_view("x"));
     try {

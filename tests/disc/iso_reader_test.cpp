@@ -1,5 +1,6 @@
 // The ISO 9660 side of Disc: the descriptor, the root directory index and byte-range reads.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "disc/disc.h"
 #include "disc_fixture.h"
@@ -72,17 +73,15 @@ TEST(IsoReader, RefusesImagesThatCannotBeOpenedOrAreTooShort) {
     }
 }
 
-TEST(IsoReader, ReportsTheFileSizeQueryFailureAsAFileSystemError) {
+TEST(IsoReader, AFolderOrOtherNonRegularFileIsRefusedBeforeItIsOpened) {
     TemporaryFolder folder;
     std::filesystem::create_directories(folder / "folder.iso");
-    // A folder opens for reading here; asking its size as a file is what fails.
-    try {
-        Disc disc(folder / "folder.iso", "");
-        FAIL() << "a folder opened as a disc";
-    } catch (const std::filesystem::filesystem_error& error) {
-        EXPECT_EQ(error.code(), std::errc::is_a_directory);
-        EXPECT_EQ(error.path1(), folder / "folder.iso");
+    ASSERT_EQ(::mkfifo((folder / "fifo.iso").c_str(), 0600), 0);  // opening it for reading would wait for a writer
+    std::filesystem::create_symlink(folder / "folder.iso", folder / "link.iso");
+    for (const char* name : {"folder.iso", "fifo.iso", "link.iso", "missing.iso"}) {
+        EXPECT_EQ(setup_error_message([&] { Disc disc(folder / name, ""); }), "Cannot open the Tessavon ISO") << name;
     }
+    EXPECT_EQ(setup_error_message([&] { Disc disc("/dev/null", ""); }), "Cannot open the Tessavon ISO");
 }
 
 TEST(IsoReader, RootDirectoryOutsideTheImageIsAnInvalidExtent) {

@@ -207,7 +207,7 @@ TEST_F(MovieStageEndToEndTest, AFailingWorkerEndsTheOthersStartsNoNewJobAndTheIn
     Progress progress;
     const Bytes package = package_without({});
     EXPECT_EQ(thrown_message<SetupError>([&] { install(package, progress.report(nullptr)); }),
-              "Native movie conversion failed for broken: " + detail + "\n");
+              "Native movie conversion failed for broken: " + detail);
 
     // The jobs run in order: the three workers took the broken movie and both bulky ones, the bulky ones were
     // ended before they finished, and the demo's movies behind them never started.

@@ -70,7 +70,7 @@ TEST_F(MovieWorkerProcess, AFailingChildsOutputBecomesTheMessage) {
         std::string message;
     };
     const Case cases[] = {
-        {"fail", "Unsupported SD3 movie", "Native movie conversion failed for OPENING: Unsupported SD3 movie\n"},
+        {"fail", "Unsupported SD3 movie", "Native movie conversion failed for OPENING: Unsupported SD3 movie"},
         {"exit", "3", "Native movie conversion failed for OPENING: worker exit 3"},
         {"exit", "255", "Native movie conversion failed for OPENING: worker exit 255"},
         {"signal", "11", "Native movie conversion failed for OPENING: worker exit 139"},
@@ -227,7 +227,7 @@ TEST_F(MovieWorkerProcess, TheRealSetupExecutableAnswersAsTheWorker) {
     }
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(run_child("/archive/movie.a", "opening.sd3", "OPENING", setup_program),
-              "Native movie conversion failed for OPENING: " + expected + "\n");
+              "Native movie conversion failed for OPENING: " + expected);
 }
 
 // The argument splitting of a Windows command line, to read quoted arguments back.
