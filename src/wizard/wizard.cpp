@@ -582,6 +582,9 @@ void Wizard::navigate(Navigation direction) {
                         break;
                 }
                 if (along <= 0) continue;
+                // Sideways moves stay on the same line: nothing there, no move.
+                const bool sideways = direction == Navigation::left || direction == Navigation::right;
+                if (sideways && (area.rect.y >= here->rect.bottom() || area.rect.bottom() <= here->rect.y)) continue;
                 const long score = along + 2L * std::abs(across);
                 if (best < 0 || score < best) best = score, target = area.id;
             }

@@ -1,0 +1,131 @@
+// The demo disc installed through the wizard's own installation thread, to the end and cancelled on the way,
+// with the real procedure, the real movie workers and the real folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/files.h"
+#include "install/destination.h"
+#include "install/movie_stage.h"
+#include "install/perform_install.h"
+#include "install/verification.h"
+#include "support/tree_snapshot.h"
+#include "wizard/wizard_texts.h"
+#include "wizard_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace tessavon::setup {
+namespace {
+
+using namespace testing_support;
+
+class WizardInstallTest : public WizardTest {
+protected:
+    void SetUp() override {
+        WizardTest::SetUp();
+        if (!fs::exists(setup_program)) GTEST_SKIP() << "tessavon-setup is not built";
+        // The movie workers are the real setup; the free space of this machine is not what is tested here.
+        set_movie_stage_setup({setup_program, 8});
+        set_free_space_query([](const fs::path&) { return std::optional<std::uint64_t>(required_free_bytes); });
+        package = read_file(demo_folder / "package.bin");
+        recipe = read_json_file(demo_folder / "recipe.json");
+    }
+    void TearDown() override {
+        WizardTest::TearDown();
+        set_movie_stage_setup({});
+        set_free_space_query({});
+    }
+
+    Wizard& make_real() {
+        WizardServices s = default_wizard_services();
+        const std::string digest = demo_elf_sha256;
+        s.check_disc = [digest](const fs::path& iso) { Disc disc(iso, digest); };
+        s.install = [this, digest](const InstallOptions& options, const Report& report) {
+            return perform_install(options, report, package, digest);
+        };
+        InstallOptions options;
+        options.platform = Platform::steamdeck;
+        options.iso_path = demo_iso;
+        options.destination = destination;
+        wizard_.emplace(options, s);
+        return *wizard_;
+    }
+
+    // The window's loop: handles messages as they come and notes what the user saw after each batch.
+    void run_until_finished(const std::function<void()>& after_each_batch = {}) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        while (!wizard_->finished() && std::chrono::steady_clock::now() < deadline) {
+            wizard_->wait_for_install_event(std::chrono::milliseconds(200));
+            if (!wizard_->handle_install_events()) continue;
+            seen_lines.insert(utf8(wizard_->status_line()));
+            seen_progress.push_back(wizard_->progress());
+            if (after_each_batch) after_each_batch();
+        }
+        ASSERT_TRUE(wizard_->finished());
+    }
+
+    Bytes package;
+    Json recipe;
+    fs::path destination = scratch / "Steamdeck";
+    std::set<std::string> seen_lines;
+    std::vector<int> seen_progress;
+};
+
+TEST_F(WizardInstallTest, TheDemoDiscInstallsThroughTheWizardToAVerifiedPortableFolder) {
+    Wizard& wizard = make_real();
+    ASSERT_NO_FATAL_FAILURE(start_install(wizard));
+    ASSERT_NO_FATAL_FAILURE(run_until_finished());
+
+    ASSERT_TRUE(wizard.succeeded()) << utf8(wizard.error_text());
+    EXPECT_EQ(utf8(wizard.title()), "Portable folder ready");
+    EXPECT_EQ(wizard.progress(), 100);
+    EXPECT_EQ(wizard.result().at("assets"), recipe.at("assets").size());
+    EXPECT_EQ(wizard.result().at("destination"), destination.string());
+    EXPECT_EQ(wizard.result().at("platform"), "steamdeck");
+    EXPECT_EQ(verify_installation(destination / "data", Report{}).at("assets"), recipe.at("assets").size());
+    EXPECT_TRUE(fs::is_regular_file(destination / "launch.sh"));
+
+    // What the user read on the way: the short texts of the procedure's phases, and a bar that never went back.
+    for (const char* line : {"Installing game graphics, music and voice recordings...",
+                             "Preparing original movies and audio...", "Verifying the installed game..."}) {
+        EXPECT_TRUE(seen_lines.contains(line)) << line;
+    }
+    EXPECT_TRUE(std::is_sorted(seen_progress.begin(), seen_progress.end()));
+    const auto time = row_value(wizard.scene(), "Time taken");
+    ASSERT_TRUE(time.has_value());
+    EXPECT_EQ(time->text, format_elapsed(wizard.result().at("seconds").get<double>()));
+    wizard.advance();
+    EXPECT_TRUE(wizard.closed());
+    EXPECT_EQ(wizard.exit_code(), 0);
+}
+
+TEST_F(WizardInstallTest, CancellingTheDemoInstallationLeavesTheFolderAsItWas) {
+    put_file(destination / "saves/slot1.sav", "the player's own save\n");
+    const TreeSnapshot before = snapshot_tree(destination);
+    Wizard& wizard = make_real();
+    ASSERT_NO_FATAL_FAILURE(start_install(wizard));
+    bool asked = false;
+    ASSERT_NO_FATAL_FAILURE(run_until_finished([&] {
+        if (asked || wizard.progress() < 5) return;
+        wizard.activate(ControlId::cancel);
+        ASSERT_TRUE(wizard.message().has_value());
+        wizard.activate(ControlId::message_yes);
+        asked = true;
+        EXPECT_EQ(utf8(wizard.status_line()), "Cancelling installation...");
+    }));
+    ASSERT_TRUE(asked);
+    EXPECT_FALSE(wizard.succeeded());
+    EXPECT_EQ(utf8(wizard.title()), "Installation cancelled");
+    EXPECT_EQ(utf8(wizard.error_text()), "Installation cancelled. Your existing installation is preserved.");
+    EXPECT_EQ(snapshot_tree(destination), before) << describe(snapshot_tree(destination));
+    wizard.activate(ControlId::primary);
+    EXPECT_TRUE(wizard.closed());
+    EXPECT_EQ(wizard.exit_code(), 1);
+}
+
+}  // namespace
+}  // namespace tessavon::setup
