@@ -2,16 +2,26 @@
 #include "app/run_modes.h"
 
 #include "app/default_iso.h"
-#include "wizard/sdl/wizard_window.h"
 #include "wizard/wizard.h"
+
+#if defined(_WIN32)
+#include "wizard/win32/wizard_window.h"
+#else
+#include "wizard/sdl/wizard_window.h"
+#endif
 
 namespace tessavon::setup {
 
 int run_wizard(InstallOptions options) {
     WizardServices services = default_wizard_services();
     services.find_default_iso = [] { return find_default_iso(); };
+#if defined(_WIN32)
+    // The Windows view adds its own services (the game's launch), so it makes the Wizard itself.
+    return run_wizard_window(std::move(options), std::move(services));
+#else
     Wizard wizard(std::move(options), std::move(services));
     return sdl_view::run_wizard_window(wizard);
+#endif
 }
 
 }  // namespace tessavon::setup
