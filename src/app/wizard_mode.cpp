@@ -1,7 +1,10 @@
 // The wizard mode: the wizard's core in the window of this platform.
 #include "app/run_modes.h"
 
+#include <atomic>
+
 #include "app/default_iso.h"
+#include "platform/interrupts.h"
 #include "wizard/wizard.h"
 
 #if defined(_WIN32)
@@ -11,10 +14,19 @@
 #endif
 
 namespace tessavon::setup {
+namespace {
+
+// Set by Ctrl-C, a closed session or a shutdown; the wizard then cancels its installation and closes.
+std::atomic<bool> interrupted{false};
+
+}  // namespace
 
 int run_wizard(InstallOptions options) {
+    interrupted = false;
+    platform::cancel_on_interrupt(interrupted);
     WizardServices services = default_wizard_services();
     services.find_default_iso = [] { return find_default_iso(); };
+    services.interrupted = &interrupted;
 #if defined(_WIN32)
     // The Windows view adds its own services (the game's launch), so it makes the Wizard itself.
     return run_wizard_window(std::move(options), std::move(services));

@@ -258,10 +258,13 @@ void Wizard::answer(ControlId button) {
     message_.reset();
     pressed_ = ControlId::none;
     // The installation may have reached its final phase, or ended, while the question was shown.
-    if (question && button == ControlId::message_yes && page_ == page_installing && !finished_ && !cancel_locked_) {
-        cancel_requested_ = true;
-        status_line_ = u"Cancelling installation...";
-    }
+    if (question && button == ControlId::message_yes) request_cancel();
+}
+
+void Wizard::request_cancel() {
+    if (page_ != page_installing || finished_ || cancel_locked_) return;
+    cancel_requested_ = true;
+    status_line_ = u"Cancelling installation...";
 }
 
 // ---- Free space -------------------------------------------------------------------------------------------
@@ -325,9 +328,24 @@ void Wizard::run_installation() {
 }
 
 bool Wizard::handle_install_events() {
+    const bool interrupted = handle_interrupt();
     std::deque<InstallEvent> events = events_.take_all();
     for (const InstallEvent& event : events) handle(event);
-    return !events.empty();
+    return interrupted || !events.empty();
+}
+
+bool Wizard::handle_interrupt() {
+    if (interrupt_handled_ || services_.interrupted == nullptr || !services_.interrupted->load()) return false;
+    interrupt_handled_ = true;
+    if (page_ != page_installing || finished_) {
+        closed_ = true;
+        return true;
+    }
+    // Nobody is left to answer a question: cancel as a confirmed Cancel does (unless the end is too near).
+    if (message_ && message_->kind == WizardMessage::Kind::question) message_.reset();
+    request_cancel();
+    close_when_finished_ = true;
+    return true;
 }
 
 void Wizard::handle(const InstallEvent& event) {
@@ -359,6 +377,7 @@ void Wizard::finish_installation() {
     // A question still open about cancelling has nothing left to cancel.
     if (message_ && message_->kind == WizardMessage::Kind::question) message_.reset();
     build_page();
+    if (close_when_finished_) closed_ = true;
 }
 
 void Wizard::set_wake(std::function<void()> wake) { events_.set_wake(std::move(wake)); }

@@ -18,7 +18,9 @@
 // - Messages: while message() is set the page is modal; the scene paints the message with its buttons
 //   (message_ok, or message_yes and message_no). A view may show a native message box instead and answer it
 //   with activate(message_yes / message_no / message_ok).
-// - When closed() turns true, the view closes the window and the process exits with exit_code().
+// - When closed() turns true, the view closes the window and the process exits with exit_code(). A stop request
+//   of the system (WizardServices::interrupted) is seen by handle_install_events(), so the view calls it at least
+//   once a second even while nothing else happens.
 // - text measuring: set_text_measure() with the view's real fonts, so wrapped boxes get their height.
 #pragma once
 
@@ -51,6 +53,10 @@ struct WizardServices {
     // Starts the installed game; throws on failure. Empty: the end page offers no launch.
     std::function<void(const std::filesystem::path& program, const std::filesystem::path& folder)> launch_game;
     std::function<SteadyTime()> now;
+    // Set when the system asks setup to stop (Ctrl-C, a closed session); may be null. Looked at on the window's
+    // thread by handle_install_events(): the wizard then cancels as a confirmed Cancel does and closes once the
+    // installation has ended (at once when none runs).
+    const std::atomic<bool>* interrupted = nullptr;
 };
 
 // Disc, perform_install, the platform's free space and the steady clock; no default disc image, no launch.
@@ -188,6 +194,8 @@ private:
     void start_installation();
     void run_installation();
     void handle(const InstallEvent& event);
+    bool handle_interrupt();
+    void request_cancel();
     void finish_installation();
     void ask_cancel();
     void answer(ControlId button);
@@ -236,6 +244,8 @@ private:
     ControlId pressed_ = ControlId::none;
     TextMeasure measure_;
     bool closed_ = false;
+    bool interrupt_handled_ = false;
+    bool close_when_finished_ = false;
 };
 
 }  // namespace tessavon::setup

@@ -382,5 +382,54 @@ TEST_F(WizardProgressTest, TheWakeIsCalledFromTheInstallationThreadForEveryMessa
     EXPECT_FALSE(on_window_thread.load());
 }
 
+TEST_F(WizardProgressTest, AStopRequestFromTheSystemCancelsWithoutAskingAndClosesAtTheEnd) {
+    struct Case {
+        std::string when;
+        int progress_before;  // -1: before the installation starts
+        bool question_open;
+        bool cancelled;
+        int exit_code;
+    };
+    const Case cases[] = {
+        {"before installing", -1, false, false, 0},
+        {"while installing", 40, false, true, 1},
+        {"while the question is open", 40, true, true, 1},
+        {"in the final phase", 97, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        std::atomic<bool> stop{false};
+        WizardServices s = services();
+        s.interrupted = &stop;
+        InstallOptions options;
+        options.platform = Platform::steamdeck;
+        options.iso_path = demo_iso;
+        options.destination = scratch / "Tessavon";
+        Wizard& wizard = wizard_.emplace(options, s);
+        if (c.progress_before >= 0) {
+            start_install(wizard);
+            ASSERT_NO_FATAL_FAILURE(step(Status{c.progress_before, u"Install game resources: /archive/a.a", false}));
+        }
+        if (c.question_open) wizard.cancel();
+        EXPECT_FALSE(wizard.handle_install_events());  // nothing asked yet
+        stop = true;
+        EXPECT_TRUE(wizard.handle_install_events());
+        EXPECT_FALSE(wizard.message().has_value());
+        if (c.progress_before < 0) {
+            EXPECT_TRUE(wizard.closed());
+        } else {
+            EXPECT_FALSE(wizard.closed());  // the installation ends first
+            EXPECT_EQ(wizard.cancel_requested(), c.cancelled);
+            script.play(c.cancelled ? ScriptedInstall::Step{Status{50, u"Install game resources: /archive/b.a"}}
+                                    : ScriptedInstall::Step{ScriptedInstall::Succeed{Json::object()}});
+            ASSERT_NO_FATAL_FAILURE(finish());
+            EXPECT_EQ(wizard.succeeded(), !c.cancelled);
+            EXPECT_TRUE(wizard.closed());
+        }
+        EXPECT_EQ(wizard.exit_code(), c.exit_code);
+        close();
+    }
+}
+
 }  // namespace
 }  // namespace tessavon::setup
