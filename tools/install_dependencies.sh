@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tools and the tests need, when any is missing.
+# Usage: tools/install_dependencies.sh [more packages...]   (other scripts name what only they need)
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
@@ -9,6 +10,7 @@ packages=(
   xorriso libwim-dev ffmpeg python3
   libsdl2-dev libimgui-dev libfreetype-dev libfontconfig-dev fonts-open-sans
   xvfb xdotool imagemagick
+  "$@"
 )
 missing=()
 for p in "${packages[@]}"; do

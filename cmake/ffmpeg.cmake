@@ -1,0 +1,72 @@
+# FFmpeg for the movie code and the forge, as the target tessavon_ffmpeg: Debian's shared libraries by default,
+# or, with -DTESSAVON_FFMPEG_PREFIX=<prefix>, the static libraries tools/build_ffmpeg.sh builds into <prefix>,
+# linked with pkg-config's static flags so that the executable needs no FFmpeg or x264 of the system.
+set(TESSAVON_FFMPEG_PREFIX "" CACHE PATH "Prefix of a static FFmpeg from tools/build_ffmpeg.sh (empty: the system's)")
+set(ffmpeg_modules libavformat libavcodec libswscale libavutil)
+add_library(tessavon_ffmpeg INTERFACE)
+
+if(NOT TESSAVON_FFMPEG_PREFIX)
+  pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET ${ffmpeg_modules})
+  target_link_libraries(tessavon_ffmpeg INTERFACE PkgConfig::FFMPEG)
+  return()
+endif()
+
+get_filename_component(ffmpeg_prefix "${TESSAVON_FFMPEG_PREFIX}" ABSOLUTE)
+if(NOT EXISTS "${ffmpeg_prefix}/lib/pkgconfig/libavcodec.pc")
+  message(FATAL_ERROR "TESSAVON_FFMPEG_PREFIX holds no FFmpeg built by tools/build_ffmpeg.sh: ${ffmpeg_prefix}")
+endif()
+# Only the prefix's own .pc files: a cross build must not see the host's.
+function(ffmpeg_pkg_config output)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env PKG_CONFIG_LIBDIR=${ffmpeg_prefix}/lib/pkgconfig PKG_CONFIG_PATH=
+            ${PKG_CONFIG_EXECUTABLE} --static ${ARGN} ${ffmpeg_modules}
+    OUTPUT_VARIABLE text OUTPUT_STRIP_TRAILING_WHITESPACE
+    RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "pkg-config ${ARGN} failed for the FFmpeg in ${ffmpeg_prefix}")
+  endif()
+  separate_arguments(text UNIX_COMMAND "${text}")
+  set(${output} ${text} PARENT_SCOPE)
+endfunction()
+
+ffmpeg_pkg_config(ffmpeg_cflags --cflags)
+ffmpeg_pkg_config(ffmpeg_libs --libs)
+foreach(flag IN LISTS ffmpeg_cflags)
+  if(flag MATCHES "^-I(.+)")
+    target_include_directories(tessavon_ffmpeg SYSTEM INTERFACE ${CMAKE_MATCH_1})
+  else()
+    target_compile_options(tessavon_ffmpeg INTERFACE ${flag})
+  endif()
+endforeach()
+# Libraries of the prefix by their full path, so that no shared copy elsewhere can be picked instead; the
+# system libraries they need (libm, the Windows import libraries) by name.
+set(library_dirs "")
+foreach(flag IN LISTS ffmpeg_libs)
+  if(flag MATCHES "^-L(.+)")
+    list(APPEND library_dirs ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+set(link_items "")
+foreach(flag IN LISTS ffmpeg_libs)
+  if(flag MATCHES "^-L")
+    continue()
+  elseif(flag MATCHES "^-l(.+)")
+    set(library_name ${CMAKE_MATCH_1})
+    set(found "")
+    foreach(dir IN LISTS library_dirs)
+      if(EXISTS "${dir}/lib${library_name}.a")
+        set(found "${dir}/lib${library_name}.a")
+        break()
+      endif()
+    endforeach()
+    if(found)
+      list(APPEND link_items "${found}")
+    else()
+      list(APPEND link_items "${flag}")
+    endif()
+  else()
+    list(APPEND link_items "${flag}")
+  endif()
+endforeach()
+target_link_libraries(tessavon_ffmpeg INTERFACE ${link_items})
+message(STATUS "FFmpeg: static, from ${ffmpeg_prefix}")
