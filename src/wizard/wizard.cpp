@@ -384,7 +384,10 @@ void Wizard::set_wake(std::function<void()> wake) { events_.set_wake(std::move(w
 
 void Wizard::set_event_forward(std::function<void(InstallEvent)> forward) { events_.set_forward(std::move(forward)); }
 
-void Wizard::handle_install_event(const InstallEvent& event) { handle(event); }
+void Wizard::handle_install_event(const InstallEvent& event) {
+    handle_interrupt();
+    handle(event);
+}
 
 bool Wizard::wait_for_install_event(std::chrono::milliseconds timeout) { return events_.wait_for(timeout); }
 

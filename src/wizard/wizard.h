@@ -19,8 +19,8 @@
 //   (message_ok, or message_yes and message_no). A view may show a native message box instead and answer it
 //   with activate(message_yes / message_no / message_ok).
 // - When closed() turns true, the view closes the window and the process exits with exit_code(). A stop request
-//   of the system (WizardServices::interrupted) is seen by handle_install_events(), so the view calls it at least
-//   once a second even while nothing else happens.
+//   of the system (WizardServices::interrupted) is seen by handle_install_events() (and handle_install_event()),
+//   so a view calls handle_install_events() at least once a second even while nothing else happens.
 // - text measuring: set_text_measure() with the view's real fonts, so wrapped boxes get their height.
 #pragma once
 
