@@ -2,6 +2,9 @@
 // question, the lock of the final phase, elapsed time, and the end screens with their exit codes.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <string>
 
 #include "wizard/wizard_texts.h"
@@ -429,6 +432,53 @@ TEST_F(WizardProgressTest, AStopRequestFromTheSystemCancelsWithoutAskingAndClose
         EXPECT_EQ(wizard.exit_code(), c.exit_code);
         close();
     }
+}
+
+// A Win32 window carries each event as a posted message and hands it back one at a time.
+TEST_F(WizardProgressTest, EventsForwardedOneByOneEndTheInstallationAsQueuedOnesDo) {
+    std::atomic<bool> stop{false};
+    WizardServices s = services();
+    s.interrupted = &stop;
+    InstallOptions options;
+    options.platform = Platform::steamdeck;
+    options.iso_path = demo_iso;
+    options.destination = scratch / "Tessavon";
+    Wizard& wizard = wizard_.emplace(options, s);
+    std::mutex mutex;
+    std::condition_variable posted;
+    std::deque<InstallEvent> carried;
+    wizard.set_event_forward([&](InstallEvent event) {
+        std::lock_guard lock(mutex);
+        carried.push_back(std::move(event));
+        posted.notify_all();
+    });
+    auto deliver_next = [&] {
+        std::unique_lock lock(mutex);
+        EXPECT_TRUE(posted.wait_for(lock, std::chrono::seconds(10), [&] { return !carried.empty(); }));
+        if (carried.empty()) return;
+        const InstallEvent event = std::move(carried.front());
+        carried.pop_front();
+        lock.unlock();
+        wizard.handle_install_event(event);
+    };
+    start_install(wizard);
+    script.play(Status{40, u"Install game resources: /archive/a.a"});
+    deliver_next();
+    EXPECT_EQ(wizard.progress(), 40);
+    EXPECT_EQ(utf8(wizard.status_line()), "Installing game graphics, music and voice recordings...");
+    EXPECT_FALSE(wizard.handle_install_events());  // nothing is queued on this path
+    // A stop request is seen with the next message.
+    stop = true;
+    script.play(Status{41, u"Install game resources: /archive/b.a", false});
+    deliver_next();
+    EXPECT_TRUE(wizard.cancel_requested());
+    EXPECT_EQ(utf8(wizard.status_line()), "Cancelling installation...");
+    script.play(Status{42, u"Install game resources: /archive/c.a"});
+    deliver_next();
+    EXPECT_TRUE(wizard.finished());
+    EXPECT_EQ(utf8(wizard.title()), "Installation cancelled");
+    EXPECT_TRUE(wizard.closed());
+    EXPECT_EQ(wizard.exit_code(), 1);
 }
 
 }  // namespace
