@@ -1,0 +1,546 @@
+// Drives the real setup's wizard window as a person would: it starts tessavon-setup.exe, finds the window by
+// its class name, clicks controls by their identifiers (BM_CLICK), types paths (WM_SETTEXT), presses keys
+// (posted key messages), answers message boxes, reads the page back from the static texts and from the
+// screen, and checks pixels where the look is fixed. One scenario per run:
+//
+//   tessavon-wizard-driver install    <setup.exe> <iso> <destination> <screenshots folder>
+//   tessavon-wizard-driver cancel     <setup.exe> <iso> <destination> <screenshots folder>
+//   tessavon-wizard-driver wrong-disc <setup.exe> <iso> <destination> <screenshots folder>
+//
+// Exit code 0 when every check held; each failed check is printed.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "window_capture.h"
+
+namespace fs = std::filesystem;
+using namespace tessavon::setup::test;
+
+namespace {
+
+constexpr int id_primary = 1001;
+constexpr int id_back = 1002;
+constexpr int id_cancel = 1003;
+constexpr int id_windows_card = 1006;
+constexpr int id_steamdeck_card = 1007;
+constexpr int id_start_menu_card = 1008;
+constexpr int id_desktop_card = 1009;
+constexpr int id_launch_card = 1010;
+constexpr int id_disc_edit = 1011;
+constexpr int id_destination_edit = 1012;
+
+int failures = 0;
+fs::path screenshots;
+HWND wizard_window = nullptr;
+
+std::string narrow(const std::wstring& text) {
+    if (text.empty()) return {};
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
+    return out;
+}
+
+std::string hex_text(Pixel p) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "#%02X%02X%02X", p.r, p.g, p.b);
+    return text;
+}
+
+void check(bool condition, const std::string& what) {
+    if (condition) return;
+    ++failures;
+    std::printf("FAILED: %s\n", what.c_str());
+    std::fflush(stdout);
+}
+
+struct Fatal {
+    std::string what;
+};
+
+[[noreturn]] void fatal(const std::string& what) {
+    if (wizard_window != nullptr && IsWindow(wizard_window)) {
+        try {
+            Capture::client_area(wizard_window).save_bmp(screenshots / "failure.bmp");
+        } catch (...) {
+        }
+    }
+    throw Fatal{what};
+}
+
+// Waits up to `seconds` for the condition, polling.
+bool wait_until(const std::function<bool()>& condition, double seconds) {
+    const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+    while (true) {
+        if (condition()) return true;
+        if (GetTickCount64() > end) return false;
+        Sleep(50);
+    }
+}
+
+std::wstring text_of(HWND window) {
+    wchar_t buffer[4096] = {};
+    // Through the window's own message, so it also reads controls of another process.
+    SendMessageTimeoutW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 5000, nullptr);
+    return buffer;
+}
+
+std::wstring class_of(HWND window) {
+    wchar_t buffer[256] = {};
+    GetClassNameW(window, buffer, 256);
+    return buffer;
+}
+
+// The texts of the page's static controls, in creation order: title, subtitle, then the others.
+std::vector<std::wstring> static_texts(HWND window) {
+    std::vector<std::wstring> texts;
+    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (_wcsicmp(class_of(child).c_str(), L"Static") == 0) texts.push_back(text_of(child));
+    }
+    return texts;
+}
+
+HWND static_with_text(HWND window, const std::wstring& text) {
+    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (_wcsicmp(class_of(child).c_str(), L"Static") == 0 && text_of(child) == text) return child;
+    }
+    return nullptr;
+}
+
+std::wstring page_title(HWND window) {
+    const std::vector<std::wstring> texts = static_texts(window);
+    return texts.empty() ? std::wstring() : texts.front();
+}
+
+void wait_for_title(HWND window, const std::wstring& title, double seconds) {
+    if (!wait_until([&] { return page_title(window) == title; }, seconds)) {
+        fatal("the page \"" + narrow(title) + "\" did not come; the page is \"" + narrow(page_title(window)) + "\"");
+    }
+}
+
+HWND control(HWND window, int id) {
+    HWND found = GetDlgItem(window, id);
+    if (found == nullptr) fatal("no control " + std::to_string(id));
+    return found;
+}
+
+void click(HWND window, int id) {
+    PostMessageW(control(window, id), BM_CLICK, 0, 0);
+}
+
+bool is_checked(HWND window, int id) {
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(control(window, id), BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
+    return result == BST_CHECKED;
+}
+
+void type_text(HWND window, int id, const std::wstring& text) {
+    SendMessageTimeoutW(control(window, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG,
+                        5000, nullptr);
+}
+
+void press_key(HWND target, WPARAM key) {
+    PostMessageW(target, WM_KEYDOWN, key, 1);
+    PostMessageW(target, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001));
+}
+
+// A message box owned by the wizard, with its caption.
+HWND message_box(HWND owner, const std::wstring& caption, double seconds) {
+    HWND box = nullptr;
+    wait_until(
+        [&] {
+            for (HWND candidate = FindWindowExW(nullptr, nullptr, L"#32770", caption.c_str()); candidate != nullptr;
+                 candidate = FindWindowExW(nullptr, candidate, L"#32770", caption.c_str())) {
+                if (GetWindow(candidate, GW_OWNER) == owner && IsWindowVisible(candidate)) {
+                    box = candidate;
+                    return true;
+                }
+            }
+            return false;
+        },
+        seconds);
+    if (box == nullptr) fatal("no message box \"" + narrow(caption) + "\"");
+    return box;
+}
+
+std::wstring message_box_text(HWND box) {
+    HWND text = GetDlgItem(box, 0xFFFF);
+    return text != nullptr ? text_of(text) : std::wstring();
+}
+
+// ---- The setup process ------------------------------------------------------------------------------------
+
+std::wstring quote(const std::wstring& argument) {
+    return L"\"" + argument + L"\"";
+}
+
+struct Setup {
+    PROCESS_INFORMATION process{};
+    HWND window = nullptr;
+
+    Setup(const fs::path& program, const std::vector<std::wstring>& arguments) {
+        std::wstring line = quote(program.wstring());
+        for (const std::wstring& argument : arguments) line += L" " + quote(argument);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &process)) {
+            fatal("cannot start " + narrow(program.wstring()));
+        }
+        const bool found = wait_until(
+            [&] {
+                for (HWND candidate = FindWindowExW(nullptr, nullptr, L"TessavonNativeSetup", nullptr);
+                     candidate != nullptr;
+                     candidate = FindWindowExW(nullptr, candidate, L"TessavonNativeSetup", nullptr)) {
+                    DWORD owner = 0;
+                    GetWindowThreadProcessId(candidate, &owner);
+                    if (owner == process.dwProcessId && IsWindowVisible(candidate)) {
+                        window = candidate;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            120);
+        if (!found) fatal("the wizard window did not open");
+        wizard_window = window;
+    }
+
+    ~Setup() {
+        if (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(process.hProcess, 99);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+
+    DWORD wait_for_exit(double seconds) {
+        if (WaitForSingleObject(process.hProcess, static_cast<DWORD>(seconds * 1000)) != WAIT_OBJECT_0) {
+            fatal("setup did not end");
+        }
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        wizard_window = nullptr;
+        return code;
+    }
+};
+
+// ---- The look ---------------------------------------------------------------------------------------------
+
+Pixel blend(Pixel a, Pixel b, int t) {
+    return Pixel{a.r + (b.r - a.r) * t / 255, a.g + (b.g - a.g) * t / 255, a.b + (b.b - a.b) * t / 255};
+}
+
+const Pixel accent = hex(0x38CEEC);
+const Pixel footer = hex(0x090C12);
+const Pixel face = hex(0x111721);
+const Pixel separator = hex(0x18202D);
+
+void expect_pixel(const Capture& shot, int x, int y, Pixel expected, const std::string& what) {
+    const Pixel seen = shot.at(x, y);
+    check(seen == expected, what + " at (" + std::to_string(x) + ", " + std::to_string(y) + ") is " + hex_text(seen) +
+                                ", expected " + hex_text(expected));
+}
+
+Capture shoot(HWND window, const std::string& name) {
+    // Let the page finish painting.
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    Sleep(400);
+    Capture shot = Capture::client_area(window);
+    shot.save_bmp(screenshots / (name + ".bmp"));
+    return shot;
+}
+
+// The header's stars: the generator, its seed and what each step gives.
+struct Star {
+    int x, y;
+    Pixel colour;
+};
+std::vector<Star> header_stars() {
+    std::uint32_t x = 311795;
+    auto next = [&x] {
+        x = 1664525u * x + 1013904223u;
+        return x >> 8;
+    };
+    std::vector<Star> stars;
+    for (int i = 0; i < 70; ++i) {
+        const int column = static_cast<int>(next() % 880);
+        const int row = static_cast<int>(next() % 104);
+        const int t = static_cast<int>(next() % 110 + 30);
+        stars.push_back(Star{column, row, blend(hex(0x0A101A), hex(0xC8E1FF), t)});
+    }
+    return stars;
+}
+
+void check_frame(HWND window, const Capture& shot) {
+    check(text_of(window) == L"Tessavon Setup", "the window title");
+    check(shot.width() == 880 && shot.height() == 660,
+          "the client area is " + std::to_string(shot.width()) + " x " + std::to_string(shot.height()));
+    const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+    const LONG_PTR wanted = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+    check((style & wanted) == wanted && (style & (WS_THICKFRAME | WS_MAXIMIZEBOX)) == 0, "the window's styles");
+    check((GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) != 0, "the control-parent style");
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const int x = work.left + std::max(0L, (work.right - work.left - (frame.right - frame.left)) / 2);
+    const int y = work.top + std::max(0L, (work.bottom - work.top - (frame.bottom - frame.top)) / 2);
+    check(std::abs(frame.left - x) <= 1 && std::abs(frame.top - y) <= 1, "the window is centred in the work area (at " +
+                                                                             std::to_string(frame.left) + ", " +
+                                                                             std::to_string(frame.top) + ")");
+
+    // The first star, where the generator puts it at 96 DPI, unless the logo covers it.
+    const std::vector<Star> stars = header_stars();
+    const Star first = stars.front();
+    check(first.x == static_cast<int>(((1664525ull * 311795 + 1013904223) % 4294967296ull >> 8) % 880),
+          "the first star's column");
+    expect_pixel(shot, first.x, first.y, first.colour, "the first star");
+    // The accent rule under the band, across the whole width, and what lies either side of it.
+    for (int x : {0, 300, 879}) {
+        for (int y : {104, 105, 106}) expect_pixel(shot, x, y, accent, "the accent rule");
+    }
+    expect_pixel(shot, 10, 107, hex(0x080B11), "the step list under the rule");
+    // The band's gradient at its two ends, in a column without stars.
+    int column = 2;
+    while (std::any_of(stars.begin(), stars.end(), [&](const Star& s) { return s.x == column; })) ++column;
+    expect_pixel(shot, column, 0, hex(0x04070C), "the top of the header gradient");
+    expect_pixel(shot, column, 103, blend(hex(0x04070C), hex(0x0C1421), 102 * 255 / 103),
+                 "the bottom band of the header gradient");
+    // The footer.
+    expect_pixel(shot, 10, 650, footer, "the footer");
+    expect_pixel(shot, 10, 586, separator, "the footer's separator");
+
+    // Roles and styles of the controls.
+    int statics = 0;
+    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (_wcsicmp(class_of(child).c_str(), L"Static") != 0) continue;
+        // The title in light text, the subtitle muted.
+        check(reinterpret_cast<INT_PTR>(GetPropW(child, L"Tessavon.Role")) == (statics == 0 ? 0 : 1),
+              "the role of \"" + narrow(text_of(child)) + "\"");
+        if (++statics == 2) break;
+    }
+    for (int id : {id_back, id_primary, id_cancel}) {
+        check(GetPropW(control(window, id), L"Tessavon.Widget") != nullptr,
+              "button " + std::to_string(id) + " carries its widget style");
+    }
+}
+
+// A disabled button's face and border, the same for the primary and the secondary look.
+void check_disabled_buttons_alike(const Capture& shot, int primary_x, int secondary_x, const std::string& when) {
+    const int y = 605;
+    const Pixel disabled_face = blend(footer, face, 120);
+    expect_pixel(shot, primary_x + 8, y + 18, disabled_face, "the disabled primary button's face " + when);
+    expect_pixel(shot, secondary_x + 8, y + 18, disabled_face, "the disabled secondary button's face " + when);
+    expect_pixel(shot, primary_x, y + 18, separator, "the disabled primary button's border " + when);
+    expect_pixel(shot, secondary_x, y + 18, separator, "the disabled secondary button's border " + when);
+    // Above the captions the two buttons are the same, pixel for pixel, corners included.
+    int different = 0;
+    for (int row = y; row < y + 10; ++row) {
+        for (int x = 0; x < 116; ++x) different += shot.at(primary_x + x, row) == shot.at(secondary_x + x, row) ? 0 : 1;
+    }
+    check(different == 0, std::to_string(different) + " pixels differ between the disabled buttons " + when);
+}
+
+// The 40 x 40 result icon at (266, 141): its ring in the accent and its fill.
+void check_result_icon(const Capture& shot, Pixel ring, Pixel fill, const std::string& what) {
+    expect_pixel(shot, 286, 142, ring, what + " icon's ring");
+    expect_pixel(shot, 268 + 1, 161, fill, what + " icon's fill");
+}
+
+// ---- The folder as the user left it -----------------------------------------------------------------------
+
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    if (!fs::exists(folder)) return files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = narrow(fs::relative(entry.path(), folder).wstring());
+        if (entry.is_directory()) {
+            files[name + "/"] = "";
+        } else {
+            std::ifstream file(entry.path(), std::ios::binary);
+            std::ostringstream bytes;
+            bytes << file.rdbuf();
+            files[name] = bytes.str();
+        }
+    }
+    return files;
+}
+
+// ---- Scenarios ----------------------------------------------------------------------------------------------
+
+// Page 0 to page 3 with the mouse: Next, the desktop card, Next, Install.
+void walk_to_install(HWND window, const fs::path& iso, const fs::path& destination, bool take_shots) {
+    wait_for_title(window, L"Choose a version", 30);
+    check(is_checked(window, id_windows_card) && !is_checked(window, id_steamdeck_card), "Windows is the version");
+    check(IsWindowEnabled(control(window, id_back)) == FALSE, "Back is disabled on page 0");
+    if (take_shots) {
+        const Capture shot = shoot(window, "page0-version");
+        check_frame(window, shot);
+        expect_pixel(shot, 470 + 8, 605 + 18, blend(footer, face, 120), "the disabled Back button's face");
+        expect_pixel(shot, 596 + 8, 605 + 18, accent, "the primary button's face");
+    }
+    click(window, id_primary);
+
+    wait_for_title(window, L"Game disc", 30);
+    check(text_of(control(window, id_disc_edit)) == iso.wstring(), "the disc image is the one given");
+    if (take_shots) {
+        const Capture shot = shoot(window, "page1-disc");
+        expect_pixel(shot, 285, 294, hex(0x54D696), "the green dot of a disc image that is found");
+    }
+    click(window, id_primary);
+
+    wait_for_title(window, L"Install location", 60);
+    check(text_of(control(window, id_destination_edit)) == destination.wstring(), "the destination is the one given");
+    check(is_checked(window, id_start_menu_card) && !is_checked(window, id_desktop_card),
+          "the shortcut cards start from the options");
+    click(window, id_desktop_card);
+    check(wait_until([&] { return is_checked(window, id_desktop_card); }, 10), "the desktop card checks");
+    if (take_shots) shoot(window, "page2-location");
+    click(window, id_primary);
+
+    wait_for_title(window, L"Ready to install", 30);
+    check(text_of(control(window, id_primary)) == L"Install", "the primary button reads Install");
+    if (take_shots) shoot(window, "page3-review");
+    click(window, id_primary);
+    wait_for_title(window, L"Installing Tessavon", 30);
+}
+
+int install(const fs::path& setup, const fs::path& iso, const fs::path& destination) {
+    Setup run(setup, {L"--iso", iso.wstring(), L"--destination", destination.wstring()});
+    HWND window = run.window;
+    walk_to_install(window, iso, destination, true);
+
+    const Capture running = shoot(window, "page4-installing");
+    check(IsWindowEnabled(control(window, id_primary)) == FALSE, "the primary button is disabled while installing");
+    check_disabled_buttons_alike(running, 596, 470, "while installing");
+    expect_pixel(running, 269, 235, accent, "the progress bar's fill");
+    check(static_texts(window).size() >= 2, "the status line is shown");
+
+    wait_for_title(window, L"Installation complete", 1500);
+    const Capture done = shoot(window, "page5-complete");
+    check_result_icon(done, hex(0x54D696), hex(0x0E2E22), "the success");
+    check(text_of(control(window, id_primary)) == L"Finish", "the primary button reads Finish");
+    check(IsWindowEnabled(control(window, id_cancel)) == FALSE, "Cancel is disabled at the end");
+    check_disabled_buttons_alike(done, 736, 470, "at the end");
+    check(is_checked(window, id_launch_card), "Launch Tessavon is offered, checked");
+    // The demo's game is a placeholder, not a program: setup stays and says so.
+    click(window, id_primary);
+    HWND box = message_box(window, L"Tessavon Setup", 30);
+    check(message_box_text(box) == L"Cannot launch the installed game",
+          "the launch failure reads \"" + narrow(message_box_text(box)) + "\"");
+    PostMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+    check(wait_until([&] { return !IsWindow(box); }, 10), "the message box closes");
+    check(page_title(window) == L"Installation complete", "the end page stays after a failed launch");
+    click(window, id_launch_card);
+    check(wait_until([&] { return !is_checked(window, id_launch_card); }, 10), "Launch Tessavon unchecks");
+    click(window, id_primary);
+    const DWORD code = run.wait_for_exit(60);
+    check(code == 0, "the exit code after a complete installation is " + std::to_string(code));
+    return 0;
+}
+
+int cancel(const fs::path& setup, const fs::path& iso, const fs::path& destination) {
+    // The folder already holds the user's own things; a cancelled installation leaves them as they were.
+    fs::create_directories(destination / "saves");
+    std::ofstream(destination / "saves" / "profile.txt") << "the user's own save\n";
+    const auto before = snapshot(destination);
+
+    Setup run(setup, {L"--iso", iso.wstring(), L"--destination", destination.wstring()});
+    HWND window = run.window;
+    walk_to_install(window, iso, destination, false);
+    click(window, id_cancel);
+    HWND box = message_box(window, L"Cancel installation", 30);
+    check(message_box_text(box) == L"Cancel installation? Your existing installation will be preserved.",
+          "the cancel question reads \"" + narrow(message_box_text(box)) + "\"");
+    PostMessageW(GetDlgItem(box, IDYES), BM_CLICK, 0, 0);
+
+    wait_for_title(window, L"Installation cancelled", 600);
+    const Capture stopped = shoot(window, "page5-cancelled");
+    check_result_icon(stopped, hex(0xFFAA40), hex(0x342410), "the cancelled");
+    check(static_with_text(window, L"Installation cancelled. Your existing installation is preserved.") != nullptr,
+          "the cancellation's message is shown");
+    check(text_of(control(window, id_primary)) == L"Close", "the primary button reads Close");
+    click(window, id_primary);
+    const DWORD code = run.wait_for_exit(60);
+    check(code == 1, "the exit code after a cancelled installation is " + std::to_string(code));
+    check(snapshot(destination) == before, "the folder is as it was before the installation");
+    return 0;
+}
+
+int wrong_disc(const fs::path& setup, const fs::path& iso, const fs::path& destination, const fs::path& folder) {
+    const fs::path not_a_disc = folder / "not-a-disc.iso";
+    fs::create_directories(folder);
+    std::ofstream(not_a_disc, std::ios::binary) << std::string(4096, 'x');
+    Setup run(setup, {L"--iso", not_a_disc.wstring(), L"--destination", destination.wstring()});
+    HWND window = run.window;
+    wait_for_title(window, L"Choose a version", 30);
+    click(window, id_primary);
+    wait_for_title(window, L"Game disc", 30);
+    click(window, id_primary);
+    HWND box = message_box(window, L"Tessavon Setup", 60);
+    const std::wstring message = message_box_text(box);
+    check(!message.empty() && message.find(L"Next") == std::wstring::npos,
+          "the disc check's message is shown: \"" + narrow(message) + "\"");
+    shoot(window, "page1-wrong-disc");
+    PostMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+    check(wait_until([&] { return !IsWindow(box); }, 10), "the message box closes");
+    check(page_title(window) == L"Game disc", "the wizard stays on the disc page");
+
+    // The right disc typed in, then Enter in the edit box moves on.
+    type_text(window, id_disc_edit, iso.wstring());
+    HWND edit = control(window, id_disc_edit);
+    SetForegroundWindow(window);
+    PostMessageW(edit, WM_SETFOCUS, 0, 0);
+    press_key(edit, VK_RETURN);
+    wait_for_title(window, L"Install location", 60);
+    click(window, id_cancel);
+    const DWORD code = run.wait_for_exit(60);
+    check(code == 0, "the exit code after Cancel on page 2 is " + std::to_string(code));
+    check(!fs::exists(destination), "nothing was made at the destination");
+    return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc != 6) {
+        std::printf("usage: tessavon-wizard-driver install|cancel|wrong-disc setup.exe iso destination screenshots\n");
+        return 2;
+    }
+    const std::wstring scenario = argv[1];
+    const fs::path setup = argv[2];
+    const fs::path iso = argv[3];
+    const fs::path destination = argv[4];
+    screenshots = argv[5];
+    fs::create_directories(screenshots);
+    try {
+        if (scenario == L"install") {
+            install(setup, iso, destination);
+        } else if (scenario == L"cancel") {
+            cancel(setup, iso, destination);
+        } else if (scenario == L"wrong-disc") {
+            wrong_disc(setup, iso, destination, screenshots / "wrong-disc");
+        } else {
+            std::printf("unknown scenario\n");
+            return 2;
+        }
+    } catch (const Fatal& fault) {
+        ++failures;
+        std::printf("FAILED: %s\n", fault.what.c_str());
+    } catch (const std::exception& error) {
+        ++failures;
+        std::printf("FAILED: %s\n", error.what());
+    }
+    std::printf("%s: %s\n", narrow(scenario).c_str(), failures == 0 ? "passed" : "failed");
+    return failures == 0 ? 0 : 1;
+}

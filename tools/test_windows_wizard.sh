@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Tests the Windows wizard under Wine and Xvfb: its GDI painting read back at the pixels, then the real
+# tessavon-setup.exe used through its window as a person would (a wrong disc, a cancelled and a complete
+# installation of the disc image); the complete one is verified and its shortcuts read back. The screenshots of
+# every page stay in <windows-build-folder>/wizard-screens as BMP files.
+# Usage: tools/test_windows_wizard.sh <windows-build-folder> <disc image>
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+[ $# -eq 2 ] || { echo "Usage: tools/test_windows_wizard.sh <windows-build-folder> <disc image>" >&2; exit 2; }
+windows="$(realpath "$1")"
+iso="$(realpath "$2")"
+"$root/tools/install_dependencies.sh" wine64 xvfb liblnk-utils
+
+scratch="$(mktemp -d)"
+screens="$windows/wizard-screens"
+rm -rf "$screens"
+mkdir -p "$screens" "$scratch/home"
+# A prefix of its own, with a home of its own: Wine links the prefix's Desktop to the home's.
+export HOME="$scratch/home" WINEPREFIX="$scratch/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
+xvfb=$!
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$scratch/display")"
+started=$(date +%s)
+wineboot -i >/dev/null 2>&1
+wineserver -w
+
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+failures=0
+fail() {
+  echo "FAILED: $*" >&2
+  failures=$((failures + 1))
+}
+run() {  # run <what> <program> [arguments...]: a Windows program whose exit code must be 0
+  local what="$1"
+  shift
+  if ! wine "$@"; then fail "$what"; fi
+}
+
+setup="$(windows_path "$windows/bin/tessavon-setup.exe")"
+driver="$windows/bin/tessavon-wizard-driver.exe"
+disc="$(windows_path "$iso")"
+run "the wizard's GDI painting" "$windows/bin/wizard_gdi_paint_tests.exe"
+run "a wrong disc on page 1" "$driver" wrong-disc "$setup" "$disc" "$(windows_path "$scratch/wrong")" \
+  "$(windows_path "$screens")"
+run "a cancelled installation" "$driver" cancel "$setup" "$disc" "$(windows_path "$scratch/cancelled")" \
+  "$(windows_path "$screens")"
+run "a complete installation" "$driver" install "$setup" "$disc" "$(windows_path "$scratch/installed")" \
+  "$(windows_path "$screens")"
+run "--verify-installation of the wizard's folder" "$windows/bin/tessavon-setup.exe" --verify-installation \
+  "$(windows_path "$scratch/installed/data")"
+
+# The wizard asked for both shortcuts: real .lnk files pointing at the installed game.
+users="$WINEPREFIX/drive_c/users"
+for link in "$users"/*/Desktop/Tessavon.lnk "$users"/*/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs/Tessavon/Tessavon.lnk; do
+  if [ ! -f "$link" ]; then
+    fail "no shortcut $link"
+  elif ! lnkinfo "$link" | grep -qi 'installed.tessavon\.exe'; then
+    fail "the shortcut $link does not point at the installed game"
+  fi
+done
+
+echo "Windows wizard under Wine: $(( $(date +%s) - started )) s, screenshots in $screens"
+[ "$failures" -eq 0 ] || { echo "$failures Windows wizard test(s) failed" >&2; exit 1; }
