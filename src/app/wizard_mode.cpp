@@ -10,6 +10,7 @@
 #if defined(_WIN32)
 #include "wizard/win32/wizard_window.h"
 #else
+#include "platform/mount_point.h"
 #include "wizard/sdl/wizard_window.h"
 #endif
 
@@ -31,6 +32,7 @@ int run_wizard(InstallOptions options) {
     // The Windows view adds its own services (the game's launch), so it makes the Wizard itself.
     return run_wizard_window(std::move(options), std::move(services));
 #else
+    services.volume_root = platform::mount_point;
     Wizard wizard(std::move(options), std::move(services));
     return sdl_view::run_wizard_window(wizard);
 #endif

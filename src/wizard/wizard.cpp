@@ -289,7 +289,8 @@ void Wizard::measure_free_space() {
     if (!bytes) return;
     free_space_known_ = true;
     free_space_enough_ = *bytes >= required_free_bytes;
-    free_space_text_ = gb_text(*bytes) + u" on " + path_text(folder.root_path());
+    const fs::path volume = services_.volume_root ? services_.volume_root(folder) : folder.root_path();
+    free_space_text_ = gb_text(*bytes) + u" on " + path_text(volume);
     if (!free_space_enough_) free_space_text_ += u" - not enough";
 }
 

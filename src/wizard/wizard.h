@@ -50,6 +50,9 @@ struct WizardServices {
     std::function<void(const std::filesystem::path& iso)> check_disc;  // opens the image as a Disc, closes it
     std::function<Json(const InstallOptions&, const Report&)> install;
     std::function<std::optional<std::uint64_t>(const std::filesystem::path&)> available_bytes;
+    // Where the measured folder's volume begins, as the free-space text names it; empty: the path's root ("C:\").
+    // On Linux every root is "/", so the wizard mode names the mount point instead (an SD card, a USB drive).
+    std::function<std::filesystem::path(const std::filesystem::path& folder)> volume_root;
     // Starts the installed game; throws on failure. Empty: the end page offers no launch.
     std::function<void(const std::filesystem::path& program, const std::filesystem::path& folder)> launch_game;
     std::function<SteadyTime()> now;

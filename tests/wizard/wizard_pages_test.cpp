@@ -347,6 +347,26 @@ TEST_F(WizardPagesTest, FreeSpaceIsMeasuredOnTheNearestExistingFolderAndFollowsT
     EXPECT_FALSE(wizard.free_space_known());
 }
 
+TEST_F(WizardPagesTest, TheFreeSpaceTextNamesTheVolumeWhereItBegins) {
+    available = std::uint64_t(64) << 30;
+    WizardServices s = services();
+    std::vector<fs::path> asked;
+    s.volume_root = [&](const fs::path& folder) {
+        asked.push_back(folder);
+        return fs::path("/run/media/deck/SD");
+    };
+    InstallOptions options;
+    options.platform = Platform::steamdeck;
+    options.iso_path = demo_iso;
+    options.destination = scratch / "Tessavon";
+    Wizard& wizard = wizard_.emplace(options, s);
+    ASSERT_NO_FATAL_FAILURE(next(wizard));
+    ASSERT_NO_FATAL_FAILURE(next(wizard));
+    EXPECT_EQ(utf8(wizard.free_space_text()), "64.0 GB on /run/media/deck/SD");
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back(), scratch.path());  // the folder whose space was measured
+}
+
 TEST_F(WizardPagesTest, ShortcutCardsAreCopiedIntoTheOptionsOnNextAndBack) {
     InstallOptions options;
     options.platform = Platform::windows;
