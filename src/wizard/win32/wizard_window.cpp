@@ -31,6 +31,8 @@ constexpr const wchar_t* role_property = L"Tessavon.Role";
 constexpr UINT progress_message = WM_APP + 1;
 constexpr UINT completion_message = WM_APP + 2;
 constexpr UINT_PTR elapsed_timer = 1;
+// Looks for a stop request of the system (Ctrl-C, a closed session) once a second, installing or not.
+constexpr UINT_PTR stop_request_timer = 2;
 constexpr int icon_resource = 101;
 // The immersive dark mode attribute of Windows 10 20H1 and later (older headers lack it).
 constexpr DWORD immersive_dark_mode = 20;
@@ -186,6 +188,7 @@ int WizardWindow::run(int show) {
     create_window();
     wizard_.set_event_forward([window = window_](InstallEvent event) { post_event(window, std::move(event)); });
     build_controls();
+    SetTimer(window_, stop_request_timer, 1000, nullptr);
     ShowWindow(window_, show);
     UpdateWindow(window_);
     MSG message{};
@@ -390,12 +393,12 @@ void WizardWindow::command(int id, int code, HWND control) {
     if (syncing_) return;
     const auto control_id = static_cast<ControlId>(id);
     if (id == IDOK && control == nullptr) {
-        // Enter: the focused button or card, or the primary button from an edit box.
+        // Enter: the focused push button, else the primary one (from an edit box or a card, as a dialog's
+        // default button).
         HWND focus = GetFocus();
-        const auto focused =
-            focus != nullptr && IsChild(window_, focus) ? static_cast<ControlId>(GetDlgCtrlID(focus)) : ControlId::none;
-        const bool edit = focused == ControlId::disc_edit || focused == ControlId::destination_edit;
-        wizard_.activate(focused == ControlId::none || edit ? ControlId::primary : focused);
+        const bool push_button =
+            focus != nullptr && IsChild(window_, focus) && widget_style(focus) != nullptr && !widget_style(focus)->card;
+        wizard_.activate(push_button ? static_cast<ControlId>(GetDlgCtrlID(focus)) : ControlId::primary);
         sync();
         return;
     }
@@ -554,6 +557,8 @@ LRESULT WizardWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
             if (wparam == elapsed_timer) {
                 const RECT elapsed = scale_(elapsed_rect);
                 InvalidateRect(window_, &elapsed, FALSE);
+            } else if (wparam == stop_request_timer && wizard_.handle_install_events()) {
+                sync();
             }
             return 0;
         case progress_message: {
@@ -573,6 +578,7 @@ LRESULT WizardWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
             return 0;
         case WM_DESTROY:
             if (timer_on_) KillTimer(window_, elapsed_timer);
+            KillTimer(window_, stop_request_timer);
             destroy_controls();
             PostQuitMessage(wizard_.exit_code());
             destroyed_ = true;

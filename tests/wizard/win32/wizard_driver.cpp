@@ -155,6 +155,33 @@ void press_key(HWND target, WPARAM key) {
     PostMessageW(target, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001));
 }
 
+// The control with the keyboard focus in the wizard's thread.
+HWND focused(HWND window) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndFocus : nullptr;
+}
+
+void wait_for_focus(HWND window, int id, const std::string& what) {
+    if (!wait_until([&] { return focused(window) == GetDlgItem(window, id); }, 10)) fatal(what);
+}
+
+// A picker the wizard opened, found by its title, closed again as a user who changes their mind does.
+void cancel_picker(HWND window, const std::wstring& title) {
+    HWND picker = nullptr;
+    const bool opened = wait_until(
+        [&] {
+            picker = FindWindowW(L"#32770", title.c_str());
+            return picker != nullptr && IsWindowVisible(picker);
+        },
+        60);
+    check(opened, "the picker \"" + narrow(title) + "\" opens");
+    if (!opened) return;
+    check(GetWindow(picker, GW_OWNER) == window, "the picker \"" + narrow(title) + "\" belongs to the wizard");
+    PostMessageW(picker, WM_COMMAND, IDCANCEL, 0);
+    check(wait_until([&] { return !IsWindow(picker); }, 20), "the picker \"" + narrow(title) + "\" closes");
+}
+
 // A message box owned by the wizard, with its caption.
 HWND message_box(HWND owner, const std::wstring& caption, double seconds) {
     HWND box = nullptr;
@@ -484,8 +511,27 @@ int wrong_disc(const fs::path& setup, const fs::path& iso, const fs::path& desti
     Setup run(setup, {L"--iso", not_a_disc.wstring(), L"--destination", destination.wstring()});
     HWND window = run.window;
     wait_for_title(window, L"Choose a version", 30);
-    click(window, id_primary);
+
+    // With the keyboard: Down to the Steam Deck card and Space checks it; a destination given on the command
+    // line is the user's, so it stays. Up and Space go back; Enter is Next.
+    wait_for_focus(window, id_windows_card, "the Windows card has the focus on page 0");
+    press_key(control(window, id_windows_card), VK_DOWN);
+    wait_for_focus(window, id_steamdeck_card, "Down moves to the Steam Deck card");
+    press_key(control(window, id_steamdeck_card), VK_SPACE);
+    check(wait_until([&] { return is_checked(window, id_steamdeck_card); }, 10), "Space checks the Steam Deck card");
+    check(!is_checked(window, id_windows_card), "the Windows card is unchecked");
+    press_key(control(window, id_steamdeck_card), VK_UP);
+    wait_for_focus(window, id_windows_card, "Up moves back to the Windows card");
+    press_key(control(window, id_windows_card), VK_SPACE);
+    check(wait_until([&] { return is_checked(window, id_windows_card); }, 10), "Space checks the Windows card");
+    press_key(control(window, id_windows_card), VK_RETURN);
     wait_for_title(window, L"Game disc", 30);
+    check(text_of(control(window, id_disc_edit)) == not_a_disc.wstring(), "the disc image is the one given");
+
+    // The disc picker opens with its title; closed without a choice, the path stays.
+    click(window, 1004);
+    cancel_picker(window, L"Select your Tessavon ISO");
+    check(text_of(control(window, id_disc_edit)) == not_a_disc.wstring(), "a closed picker changes nothing");
     click(window, id_primary);
     HWND box = message_box(window, L"Tessavon Setup", 60);
     const std::wstring message = message_box_text(box);
@@ -499,10 +545,17 @@ int wrong_disc(const fs::path& setup, const fs::path& iso, const fs::path& desti
     // The right disc typed in, then Enter in the edit box moves on.
     type_text(window, id_disc_edit, iso.wstring());
     HWND edit = control(window, id_disc_edit);
-    SetForegroundWindow(window);
-    PostMessageW(edit, WM_SETFOCUS, 0, 0);
+    PostMessageW(edit, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    PostMessageW(edit, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    wait_for_focus(window, id_disc_edit, "a click puts the focus in the edit box");
     press_key(edit, VK_RETURN);
     wait_for_title(window, L"Install location", 60);
+    check(text_of(control(window, id_destination_edit)) == destination.wstring(),
+          "the destination given stayed through the version change");
+    click(window, 1005);
+    cancel_picker(window, L"Choose the Tessavon installation folder");
+    check(text_of(control(window, id_destination_edit)) == destination.wstring(),
+          "a closed folder picker changes nothing");
     click(window, id_cancel);
     const DWORD code = run.wait_for_exit(60);
     check(code == 0, "the exit code after Cancel on page 2 is " + std::to_string(code));
