@@ -30,6 +30,9 @@ bool names_regular_file(const std::u16string& text) {
     }
 }
 
+// The edit boxes hold at most this many UTF-16 units, as the system's own text boxes do.
+constexpr std::size_t max_edit_length = 32767;
+
 bool is_message_button(ControlId id) {
     return id == ControlId::message_ok || id == ControlId::message_yes || id == ControlId::message_no;
 }
@@ -221,6 +224,7 @@ void Wizard::activate(ControlId id) {
 }
 
 void Wizard::set_edit_text(ControlId edit, std::u16string text) {
+    if (text.size() > max_edit_length) text.resize(max_edit_length);
     if (edit == ControlId::disc_edit && has_control(edit)) {
         disc_text_ = std::move(text);
         disc_found_ = names_regular_file(disc_text_);
@@ -617,6 +621,7 @@ void Wizard::navigate(Navigation direction) {
 }
 
 void Wizard::activate_focused() {
+    focus_visible_ = true;
     if (message_) {
         answer(message_focus_);
         return;

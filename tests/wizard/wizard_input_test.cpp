@@ -102,9 +102,20 @@ TEST_F(WizardInputTest, TheFocusRingShowsOnlyOnceTheKeyboardOrGamepadIsUsed) {
     EXPECT_EQ(std::count_if(cards.begin(), cards.end(), [](const Card& card) { return card.state.focused; }), 1);
     EXPECT_EQ(cards[1].look.border, palette::accent);
     EXPECT_EQ(cards[1].look.border_width, 2);
-    // The pointer hides it again.
+    // The pointer hides it again; Enter or the A button shows it.
     wizard.pointer_down(10, 10);
     EXPECT_FALSE(state(wizard, C::steamdeck_card).focused);
+    wizard.activate_focused();
+    EXPECT_TRUE(state(wizard, C::steamdeck_card).focused);
+}
+
+TEST_F(WizardInputTest, EditBoxesHoldAtMost32767Units) {
+    Wizard& wizard = make(Platform::steamdeck);
+    ASSERT_NO_FATAL_FAILURE(next(wizard));
+    wizard.set_edit_text(C::disc_edit, std::u16string(40000, u'a'));
+    EXPECT_EQ(wizard.edit_text(C::disc_edit).size(), 32767u);
+    wizard.set_edit_text(C::disc_edit, std::u16string(32767, u'b'));
+    EXPECT_EQ(wizard.edit_text(C::disc_edit), std::u16string(32767, u'b'));
 }
 
 TEST_F(WizardInputTest, EnterActivatesTheFocusedControlAndEscapeIsCancel) {
