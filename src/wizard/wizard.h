@@ -9,7 +9,8 @@
 // - Input: pointer_move/down/up/leave in layout units (window pixels / scale), navigate() for Tab, Shift+Tab,
 //   arrows and the D-pad, activate_focused() for Enter, Space and the A button, escape() for Escape and the
 //   B button, close_box() for the window's close box. A view with native controls may instead call
-//   activate(id) and set_focus(id) itself. Arrows inside a focused edit field belong to the edit field.
+//   activate(id) and set_focus(id) itself. Arrows inside a focused edit field belong to the edit field;
+//   Enter there is the primary button, as in a dialog.
 // - Text inputs: paint an input at each EditField; report every change with set_edit_text(); when the
 //   field's revision changes, replace the input's buffer with the field's text.
 // - Browse: after any call, take_browse_request() tells when a Browse button was activated; show a picker
@@ -21,7 +22,7 @@
 // - When closed() turns true, the view closes the window and the process exits with exit_code(). A stop request
 //   of the system (WizardServices::interrupted) is seen by handle_install_events() (and handle_install_event()),
 //   so a view calls handle_install_events() at least once a second even while nothing else happens.
-// - text measuring: set_text_measure() with the view's real fonts, so wrapped boxes get their height.
+// - Text measuring: set_text_measure() with the view's real fonts, so wrapped boxes get their height.
 #pragma once
 
 #include <atomic>
