@@ -8,7 +8,7 @@
 #include "wizard/wizard.h"
 
 #if defined(_WIN32)
-#include "wizard/win32/wizard_window.h"
+#include "wizard/gdi/wizard_window.h"
 #else
 #include "platform/mount_point.h"
 #include "wizard/sdl/wizard_window.h"

@@ -1,5 +1,5 @@
 // GetOpenFileNameW for the disc image, IFileOpenDialog in folder mode for the destination.
-#include "wizard/win32/pickers.h"
+#include "wizard/gdi/pickers.h"
 
 #include <commdlg.h>
 #include <shobjidl.h>
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/error.h"
-#include "wizard/win32/win32_text.h"
+#include "wizard/gdi/win32_text.h"
 
 namespace tessavon::setup::win32 {
 namespace {

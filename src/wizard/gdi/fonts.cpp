@@ -1,7 +1,7 @@
 // Font creation and the display face, looked up among the installed families.
-#include "wizard/win32/fonts.h"
+#include "wizard/gdi/fonts.h"
 
-#include "wizard/win32/win32_text.h"
+#include "wizard/gdi/win32_text.h"
 
 namespace tessavon::setup::win32 {
 namespace {

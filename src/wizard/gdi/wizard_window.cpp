@@ -1,5 +1,5 @@
 // The wizard's Win32 window: class, window, message loop, the page's native controls and GDI painting.
-#include "wizard/win32/wizard_window.h"
+#include "wizard/gdi/wizard_window.h"
 
 #include <windows.h>
 
@@ -15,11 +15,11 @@
 
 #include "core/error.h"
 #include "core/text.h"
-#include "wizard/win32/fonts.h"
-#include "wizard/win32/gdi_canvas.h"
-#include "wizard/win32/pickers.h"
-#include "wizard/win32/widgets.h"
-#include "wizard/win32/win32_text.h"
+#include "wizard/gdi/fonts.h"
+#include "wizard/gdi/gdi_canvas.h"
+#include "wizard/gdi/pickers.h"
+#include "wizard/gdi/widgets.h"
+#include "wizard/gdi/win32_text.h"
 
 namespace tessavon::setup {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "wizard/paint.h"
-#include "wizard/win32/fonts.h"
+#include "wizard/gdi/fonts.h"
 
 namespace tessavon::setup::win32 {
 

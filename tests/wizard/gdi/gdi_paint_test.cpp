@@ -10,8 +10,8 @@
 
 #include "window_capture.h"
 #include "wizard/paint.h"
-#include "wizard/win32/fonts.h"
-#include "wizard/win32/gdi_canvas.h"
+#include "wizard/gdi/fonts.h"
+#include "wizard/gdi/gdi_canvas.h"
 
 using namespace tessavon::setup;
 using namespace tessavon::setup::win32;

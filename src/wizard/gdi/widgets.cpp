@@ -1,13 +1,13 @@
 // Styled buttons and cards: their states from the control, their looks from the wizard's shared rules.
-#include "wizard/win32/widgets.h"
+#include "wizard/gdi/widgets.h"
 
 #include <commctrl.h>
 
 #include <memory>
 
 #include "core/error.h"
-#include "wizard/win32/gdi_canvas.h"
-#include "wizard/win32/win32_text.h"
+#include "wizard/gdi/gdi_canvas.h"
+#include "wizard/gdi/win32_text.h"
 
 namespace tessavon::setup::win32 {
 namespace {

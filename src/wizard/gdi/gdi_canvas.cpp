@@ -1,10 +1,10 @@
 // GDI painting of the wizard's items.
-#include "wizard/win32/gdi_canvas.h"
+#include "wizard/gdi/gdi_canvas.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "wizard/win32/win32_text.h"
+#include "wizard/gdi/win32_text.h"
 
 namespace tessavon::setup::win32 {
 namespace {
