@@ -68,6 +68,38 @@ TEST(Sd3Container, ForgedAudioGroupsAreSplitAcrossFrames) {
     EXPECT_EQ(frames[3].count("ASC1"), 1u);  // the tail carries sound only
 }
 
+// The benchmarks' long movies: valid SD3 whose pictures repeat after the cycle, and whose sound is whole groups
+// that run as long as the pictures.
+TEST(Sd3Container, ALoopedMovieRepeatsItsCycleAndCarriesSoundForEveryFrame) {
+    const struct {
+        std::uint32_t frames;
+        std::uint32_t cycle;
+    } cases[] = {{28, 28}, {57, 28}, {200, 56}};
+    for (const auto& c : cases) {
+        forge::LoopedMovieDesign design;
+        design.scene = {64, 32, 3, 0, 0};
+        design.frames = c.frames;
+        design.cycle_frames = c.cycle;
+        const Bytes sd3 = forge::forge_looped_movie(design);
+        const std::vector<MovieFrame> frames = parse_movie(sd3);
+        const MovieHeader header = read_movie_header(sd3);
+        ASSERT_EQ(frames.size(), c.frames);
+        EXPECT_EQ(header.frame_count, c.frames);
+        EXPECT_EQ(header.channels, 2u);
+        EXPECT_NO_THROW(check_movie_layout(header, frames));
+        EXPECT_EQ(count_video_frames(frames), c.frames);
+        for (std::uint32_t i = 0; i + c.cycle < c.frames; ++i) {
+            EXPECT_EQ(to_bytes(frames[i].at("VSF2")), to_bytes(frames[i + c.cycle].at("VSF2"))) << i;
+        }
+        EXPECT_NE(to_bytes(frames[0].at("VSF2")), to_bytes(frames[1].at("VSF2")));
+        const std::uint64_t groups = (std::uint64_t{c.frames} * 1600 + 1791) / 1792;
+        EXPECT_EQ(movie_audio_stream(frames).size(), groups * 2048) << c.frames;
+    }
+    forge::LoopedMovieDesign uneven;
+    uneven.cycle_frames = 30;
+    EXPECT_THROW(forge::forge_looped_movie(uneven), std::invalid_argument);
+}
+
 TEST(Sd3Container, AnEmptyFrameHoldsNoSubchunk) {
     Sd3Movie movie;
     movie.frames.push_back(frame_with({}));

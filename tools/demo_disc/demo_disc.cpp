@@ -141,6 +141,18 @@ std::map<std::string, Bytes> DemoDisc::game_files() const {
     return files;
 }
 
+forge::ArchiveStore DemoDisc::archive_store() const {
+    // The files are laid out from where the disc keeps them; only the ".a" archives are encoded here.
+    std::map<std::string, Bytes> encoded;
+    std::map<std::string, const Bytes*> files;
+    for (const auto& [path, content] : files_) files.emplace(path, &content);
+    for (const auto& [path, members] : archives_) {
+        const Bytes& archive = encoded.emplace(path, forge::make_game_archive(members)).first->second;
+        files.emplace(path, &archive);
+    }
+    return forge::make_archive_store_by_reference(files);
+}
+
 Json demo_asset(std::string_view path, std::string_view archive, std::string_view member, std::string_view conversion) {
     Json asset = Json::object();
     asset["path"] = path;
@@ -150,9 +162,10 @@ Json demo_asset(std::string_view path, std::string_view archive, std::string_vie
     return asset;
 }
 
-DemoDisc build_demo_disc(std::uint64_t seed, DemoScale scale, bool with_movies) {
+DemoDisc build_demo_disc(std::uint64_t seed, DemoScale scale, bool with_movies, double movie_minutes) {
     DemoDisc disc(seed, scale);
     disc.set_with_movies(with_movies);
+    disc.set_movie_minutes(movie_minutes);
     add_demo_families(disc);
     return disc;
 }
@@ -174,7 +187,7 @@ Json make_plan(const DemoDisc& disc, std::uint64_t iso_bytes, const std::string&
 }
 
 std::vector<forge::IsoRootEntry> demo_root_entries(const DemoDisc& disc) {
-    forge::ArchiveStore store = forge::make_archive_store(disc.game_files());
+    forge::ArchiveStore store = disc.archive_store();
     std::vector<forge::IsoRootEntry> entries;
     entries.emplace_back(game_identifier, disc.executable().write());
     entries.emplace_back("OS.FAT", std::move(store.fat));

@@ -11,6 +11,7 @@
 
 #include "core/bytes.h"
 #include "core/json.h"
+#include "forge/archive_store_writer.h"
 #include "forge/elf_writer.h"
 #include "forge/game_archive_writer.h"
 #include "forge/iso_writer.h"
@@ -24,6 +25,9 @@ inline constexpr std::string_view demo_archive_root = "/archive/";
 inline constexpr std::uint32_t demo_code_address = 0x00100000;
 inline constexpr std::uint32_t demo_data_address = 0x00300000;
 inline constexpr std::uint32_t demo_data_bytes = 0x00060000;
+
+// The full-scale movies' total length unless a quicker run asks for less.
+inline constexpr double full_scale_movie_minutes = 4647.0 / 60;
 
 enum class DemoScale {
     small,  // installs in seconds: a few of every kind
@@ -54,6 +58,9 @@ public:
     // Movies are added only when asked for (the installation's movie stage comes later).
     bool with_movies() const { return with_movies_; }
     void set_with_movies(bool with_movies) { with_movies_ = with_movies; }
+    // The full-scale movies' total length in minutes; their lengths keep their proportions.
+    double movie_minutes() const { return movie_minutes_; }
+    void set_movie_minutes(double minutes) { movie_minutes_ = minutes; }
 
     std::uint64_t seed() const { return seed_; }
     DemoScale scale() const { return scale_; }
@@ -86,6 +93,8 @@ public:
     Bytes game_file(const std::string& archive_path) const;
     // Every game file by archive path, archives encoded.
     std::map<std::string, Bytes> game_files() const;
+    // "OS.FAT" and "OS.SNP" of every game file.
+    forge::ArchiveStore archive_store() const;
     const std::vector<std::pair<std::string, Bytes>>& root_files() const { return root_files_; }
     const Json& assets() const { return assets_; }
     const Json& deferred() const { return deferred_; }
@@ -97,6 +106,7 @@ private:
     std::uint64_t seed_;
     DemoScale scale_;
     bool with_movies_ = false;
+    double movie_minutes_ = full_scale_movie_minutes;
     std::map<std::string, Bytes> files_;
     std::map<std::string, std::vector<forge::GameArchiveMember>> archives_;
     std::vector<std::pair<std::string, Bytes>> root_files_;
@@ -111,7 +121,8 @@ Json demo_asset(std::string_view path, std::string_view archive, std::string_vie
                 std::string_view conversion = {});
 
 // The demo disc of a seed and scale: every family's content, added in a fixed order.
-DemoDisc build_demo_disc(std::uint64_t seed, DemoScale scale, bool with_movies = false);
+DemoDisc build_demo_disc(std::uint64_t seed, DemoScale scale, bool with_movies = false,
+                         double movie_minutes = full_scale_movie_minutes);
 
 // The resource catalog text of a plan's assets: an archive row per game archive, then its file rows.
 std::string make_resource_catalog(const Json& assets);

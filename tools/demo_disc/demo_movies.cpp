@@ -1,5 +1,6 @@
 // The demo disc's movies: a standalone SD3 file, two members of a ".a" archive (one whose second picture
-// carries a quantiser matrix) and a silent movie, each installed as its four movie files.
+// carries a quantiser matrix) and a silent movie, each installed as its four movie files; at the full scale
+// instead the supported disc's 39 movies at its picture size, with sound, and minutes long.
 #include "core/sha256.h"
 #include "demo_disc.h"
 #include "forge/sd3_writer.h"
@@ -9,6 +10,9 @@ namespace {
 
 const std::string movies_folder = std::string(demo_archive_root) + "movie/";
 const std::string events_archive = movies_folder + "events.a";
+
+// The IPU quantiser of the full-scale movies: their source rate, about 0.5 MB/s (4 Mbit/s), is a DVD movie's.
+constexpr std::uint32_t full_scale_quantiser = 20;
 
 struct DemoMovie {
     std::string stem;
@@ -70,10 +74,76 @@ void add_movie_assets(DemoDisc& disc, const DemoMovie& movie, const Bytes& sourc
     }
 }
 
+// The full-scale movies' lengths in seconds at the default total: an opening and an ending with its credits,
+// six long story scenes, twelve medium scenes and nineteen short cut scenes, as an adventure game of the time
+// has them. Their sum, 4647 seconds, is about what fills the disc's 5 GB installed at the encoder's rate.
+constexpr std::uint32_t full_scale_seconds[] = {
+    210, 480,                                                          // opening, ending
+    360, 330, 300, 270, 240, 240,                                      // story scenes
+    180, 165, 150, 150, 135, 120, 120, 105, 105, 90, 90, 90,           // scenes
+    75,  60,  60,  55,  50,  45,  45,  40,  40,  35,  35,  30,  30,  25, 25, 20, 20, 15, 12,  // events
+};
+constexpr std::size_t story_movies = 6;
+constexpr std::size_t scene_movies = 12;
+constexpr std::uint32_t full_scale_width = 640;
+constexpr std::uint32_t full_scale_height = 448;
+
+std::string numbered_stem(const char* prefix, std::size_t number) {
+    return prefix + std::string(number < 10 ? "0" : "") + std::to_string(number);
+}
+
+// The short events lie in one ".a" archive, every other movie in a file of its own.
+DemoMovie full_scale_movie(std::size_t index) {
+    std::string stem = index == 0   ? "opening"
+                       : index == 1 ? "ending"
+                       : index < 2 + story_movies
+                           ? numbered_stem("story", index - 1)
+                           : index < 2 + story_movies + scene_movies ? numbered_stem("scene", index - 1 - story_movies)
+                                                                     : "";
+    if (stem.empty()) {
+        std::string member = numbered_stem("EVENT", index - 1 - story_movies - scene_movies) + ".SD3";
+        return {numbered_stem("event", index - 1 - story_movies - scene_movies), movies_folder + "events.a", member,
+                {}};
+    }
+    return {stem, movies_folder + stem + ".sd3", stem + ".sd3", {}};
+}
+
+// Frames of movie `index` when all of them last `total_seconds` together (at least one cycle each).
+std::uint32_t full_scale_frames(std::size_t index, double total_seconds) {
+    double sum = 0;
+    for (std::uint32_t seconds : full_scale_seconds) sum += seconds;
+    const double frames = full_scale_seconds[index] * total_seconds / sum * 30;
+    const std::uint32_t cycles = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(frames / 28 + 0.5));
+    return cycles * 28;
+}
+
+void add_full_scale_movies(DemoDisc& disc) {
+    DemoRandom random = disc.random("full-scale movies");
+    for (std::size_t i = 0; i < std::size(full_scale_seconds); ++i) {
+        DemoMovie movie = full_scale_movie(i);
+        forge::LoopedMovieDesign design;
+        design.scene = {full_scale_width, full_scale_height, static_cast<std::uint32_t>(random.next()), 0, 0};
+        if (i < 2) design.scene.band_top = design.scene.band_bottom = 32;  // letterboxed, as openings often are
+        design.frames = full_scale_frames(i, disc.movie_minutes() * 60);
+        design.encoding.quantiser_scale_code = full_scale_quantiser;
+        Bytes source = forge::forge_looped_movie(design);
+        add_movie_assets(disc, movie, source);
+        if (movie.archive.ends_with(".a")) {
+            disc.add_archive_member(movie.archive, {movie.member, std::move(source)});
+        } else {
+            disc.add_game_file(movie.archive, std::move(source));
+        }
+    }
+}
+
 }  // namespace
 
 void add_demo_movies(DemoDisc& disc) {
     if (!disc.with_movies()) return;
+    if (disc.full_scale()) {
+        add_full_scale_movies(disc);
+        return;
+    }
     DemoRandom random = disc.random("movies");
     for (const DemoMovie& movie : demo_movies(random)) {
         Bytes source = forge::forge_movie(movie.design).sd3;

@@ -15,7 +15,8 @@ namespace {
 using namespace tessavon::setup;
 
 constexpr const char* usage =
-    "Usage: tessavon-demo-disc --out <folder> [--seed N] [--full-scale] [--root-dir <folder>] [--movies]";
+    "Usage: tessavon-demo-disc --out <folder> [--seed N] [--full-scale] [--root-dir <folder>] [--movies] "
+    "[--movie-minutes M]";
 
 struct Arguments {
     std::filesystem::path out;
@@ -23,12 +24,23 @@ struct Arguments {
     demo::DemoScale scale = demo::DemoScale::small;
     std::optional<std::filesystem::path> root_folder;
     bool movies = false;
+    double movie_minutes = demo::full_scale_movie_minutes;
 };
 
 std::uint64_t parse_seed(const std::string& text) {
     require(!text.empty() && text.find_first_not_of("0123456789") == std::string::npos && text.size() <= 19,
             "Invalid --seed: " + text);
     return std::stoull(text);
+}
+
+// The full-scale movies' total length: a positive number of minutes, at most the default's.
+double parse_minutes(const std::string& text) {
+    char* end = nullptr;
+    const double minutes = std::strtod(text.c_str(), &end);
+    require(!text.empty() && end == text.c_str() + text.size() && minutes > 0 &&
+                minutes <= demo::full_scale_movie_minutes,
+            "Invalid --movie-minutes: " + text);
+    return minutes;
 }
 
 Arguments parse_arguments(const std::vector<std::string>& arguments) {
@@ -49,6 +61,9 @@ Arguments parse_arguments(const std::vector<std::string>& arguments) {
             parsed.scale = demo::DemoScale::full;
         } else if (argument == "--movies") {
             parsed.movies = true;
+        } else if (argument == "--movie-minutes") {
+            parsed.movie_minutes = parse_minutes(value());
+            parsed.movies = true;
         } else if (argument == "--root-dir") {
             parsed.root_folder = utf8_to_path(value());
         } else {
@@ -64,7 +79,8 @@ Arguments parse_arguments(const std::vector<std::string>& arguments) {
 int main(int argc, char** argv) {
     try {
         Arguments arguments = parse_arguments(std::vector<std::string>(argv + 1, argv + argc));
-        demo::DemoDisc disc = demo::build_demo_disc(arguments.seed, arguments.scale, arguments.movies);
+        demo::DemoDisc disc = demo::build_demo_disc(arguments.seed, arguments.scale, arguments.movies,
+                                                       arguments.movie_minutes);
         demo::write_demo_disc(disc, arguments.out, arguments.root_folder);
         return EXIT_SUCCESS;
     } catch (const std::exception& error) {

@@ -76,6 +76,15 @@ public:
 
     ArchiveStoreLayout take() { return std::move(layout_); }
 
+    // Room for every file's sectors at once, so that a large store is never copied while it grows.
+    void reserve(const std::map<std::string, const Bytes*>& files) {
+        std::uint64_t bytes = 0;
+        for (const auto& [path, content] : files)
+            bytes += ((content->size() + snp_sector_bytes - 1) / snp_sector_bytes + options_.spare_sectors) *
+                     snp_sector_bytes;
+        layout_.snp.reserve(bytes);
+    }
+
 private:
     void place_file(ArchiveDirectoryRecord& record, const Bytes& content) {
         std::uint64_t sectors = (content.size() + snp_sector_bytes - 1) / snp_sector_bytes;
@@ -95,9 +104,15 @@ private:
     std::uint64_t file_count_ = 0;
 };
 
+std::map<std::string, const Bytes*> file_pointers(const std::map<std::string, Bytes>& files) {
+    std::map<std::string, const Bytes*> pointers;
+    for (const auto& [path, content] : files) pointers.emplace(path, &content);
+    return pointers;
+}
+
 }  // namespace
 
-ArchiveStoreLayout lay_out_archive_store(const std::map<std::string, Bytes>& files,
+ArchiveStoreLayout lay_out_archive_store_by_reference(const std::map<std::string, const Bytes*>& files,
                                          const ArchiveStoreOptions& options) {
     Node root{options.root_name, nullptr, {}};
     for (const std::string& folder : options.empty_folders) {
@@ -109,11 +124,17 @@ ArchiveStoreLayout lay_out_archive_store(const std::map<std::string, Bytes>& fil
         Node& folder = folder_at(root, parts, parts.size() - 1);
         auto& leaf = folder.children[parts.back()];
         if (leaf) throw std::invalid_argument("Archive path used twice: " + path);
-        leaf = make_node(parts.back(), &content);
+        leaf = make_node(parts.back(), content);
     }
     StoreBuilder builder(options);
+    builder.reserve(files);
     builder.add(root);
     return builder.take();
+}
+
+ArchiveStoreLayout lay_out_archive_store(const std::map<std::string, Bytes>& files,
+                                         const ArchiveStoreOptions& options) {
+    return lay_out_archive_store_by_reference(file_pointers(files), options);
 }
 
 Bytes encode_archive_directory(const std::vector<ArchiveDirectoryRecord>& records,
@@ -141,9 +162,14 @@ Bytes encode_archive_directory(const std::vector<ArchiveDirectoryRecord>& record
     return fat;
 }
 
-ArchiveStore make_archive_store(const std::map<std::string, Bytes>& files, const ArchiveStoreOptions& options) {
-    ArchiveStoreLayout layout = lay_out_archive_store(files, options);
+ArchiveStore make_archive_store_by_reference(const std::map<std::string, const Bytes*>& files,
+                                const ArchiveStoreOptions& options) {
+    ArchiveStoreLayout layout = lay_out_archive_store_by_reference(files, options);
     return {encode_archive_directory(layout.records), std::move(layout.snp)};
+}
+
+ArchiveStore make_archive_store(const std::map<std::string, Bytes>& files, const ArchiveStoreOptions& options) {
+    return make_archive_store_by_reference(file_pointers(files), options);
 }
 
 }  // namespace tessavon::setup::forge

@@ -129,4 +129,67 @@ ForgedMovie forge_movie(const ForgedMovieDesign& design) {
     return forged;
 }
 
+namespace {
+
+// The stream bytes that frame `frame` of `frames` carries begin here: 2048 bytes per 1792 sample pairs.
+std::uint64_t audio_boundary(std::uint64_t frame, std::uint64_t frames, std::uint64_t stream_bytes) {
+    if (frame >= frames) return stream_bytes;
+    return std::min<std::uint64_t>(stream_bytes, frame * 1600 * 2048 / group_samples);
+}
+
+void append_subchunk_header(Bytes& bytes, const char* tag, std::size_t size) {
+    append_tag(bytes, tag);
+    append_u32le(bytes, static_cast<std::uint32_t>(size));
+    append_u32le(bytes, static_cast<std::uint32_t>(size));
+    append_u32le(bytes, 0);
+}
+
+}  // namespace
+
+Bytes forge_looped_movie(const LoopedMovieDesign& design) {
+    const std::uint64_t cycle = design.cycle_frames;
+    if (cycle == 0 || cycle % 28 != 0) throw std::invalid_argument("A movie cycle has a multiple of 28 frames");
+    std::vector<Bytes> pictures;
+    for (std::uint32_t i = 0; i < cycle && i < design.frames; ++i)
+        pictures.push_back(encode_vsf2_picture(make_scene_picture(design.scene, i), design.encoding));
+
+    // One cycle of sound, as a continuous stream of whole groups, repeated for the whole movie.
+    std::vector<std::int16_t> left = synthetic_pcm(cycle * 1600, design.scene.seed);
+    std::vector<std::int16_t> right = synthetic_pcm(cycle * 1600, design.scene.seed + 7, 9000);
+    std::vector<std::int16_t> stereo(left.size() * 2);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        stereo[2 * i] = left[i];
+        stereo[2 * i + 1] = right[i];
+    }
+    const Bytes cycle_stream = encode_movie_audio(stereo);
+    const std::uint64_t frames = design.frames;
+    const std::uint64_t stream_bytes = (frames * 1600 + group_samples - 1) / group_samples * 2048;
+
+    std::uint64_t total = 8 + 24 + 16;
+    for (std::uint64_t i = 0; i < frames; ++i) {
+        const std::uint64_t audio = audio_boundary(i + 1, frames, stream_bytes) - audio_boundary(i, frames, stream_bytes);
+        total += 16 + 16 + pictures[i % cycle].size() + (audio > 0 ? 16 + audio : 0);
+    }
+    Bytes bytes;
+    bytes.reserve(total);
+    const std::string magic = "sd3strv3";
+    bytes.insert(bytes.end(), magic.begin(), magic.end());
+    for (std::uint32_t value : {design.frames, design.scene.width, design.scene.height, 30u, 48000u, 2u})
+        append_u32le(bytes, value);
+    for (std::uint64_t i = 0; i < frames; ++i) {
+        const Bytes& picture = pictures[i % cycle];
+        const std::uint64_t begin = audio_boundary(i, frames, stream_bytes);
+        const std::uint64_t end = audio_boundary(i + 1, frames, stream_bytes);
+        append_subchunk_header(bytes, "AVF1", 16 + picture.size() + (end > begin ? 16 + (end - begin) : 0));
+        append_subchunk_header(bytes, "VSF2", picture.size());
+        bytes.insert(bytes.end(), picture.begin(), picture.end());
+        if (end == begin) continue;
+        append_subchunk_header(bytes, "ASC1", end - begin);
+        for (std::uint64_t b = begin; b < end; ++b) bytes.push_back(cycle_stream[b % cycle_stream.size()]);
+    }
+    append_tag(bytes, "ENDC");
+    bytes.insert(bytes.end(), 12, 0);
+    return bytes;
+}
+
 }  // namespace tessavon::setup::forge

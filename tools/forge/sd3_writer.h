@@ -66,4 +66,17 @@ struct ForgedMovie {
 // Each frame carries the audio stream bytes of its 1600 samples, so groups are split across frames.
 ForgedMovie forge_movie(const ForgedMovieDesign& design);
 
+// A long movie with stereo sound whose pictures and sound repeat a short cycle, each encoded once: minutes of
+// movie in seconds of forging, with the picture size, bit rate and decoding work of a real one.
+struct LoopedMovieDesign {
+    PictureScene scene;
+    std::uint32_t frames = 28;
+    // Frames per cycle, a multiple of 28: then the cycle's sound is a whole number of 2048-byte groups.
+    std::uint32_t cycle_frames = 84;
+    IpuEncoding encoding;
+};
+
+// The SD3 bytes alone; frame i shows the scene's picture i modulo the cycle and carries its 1600 samples.
+Bytes forge_looped_movie(const LoopedMovieDesign& design);
+
 }  // namespace tessavon::setup::forge
