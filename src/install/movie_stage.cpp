@@ -13,6 +13,7 @@
 #include "core/text.h"
 #include "movie/movie_worker_process.h"
 #include "platform/executable_path.h"
+#include "platform/processors.h"
 
 namespace fs = std::filesystem;
 
@@ -114,7 +115,7 @@ void run_movie_stage(const std::vector<MovieJob>& jobs, const InstallOptions& op
     const MovieStageSetup setup = current_stage_setup();
     const fs::path program = setup.worker_program.empty() ? platform::executable_path() : setup.worker_program;
     const unsigned processors =
-        setup.logical_processors != 0 ? setup.logical_processors : std::thread::hardware_concurrency();
+        setup.logical_processors != 0 ? setup.logical_processors : platform::logical_processors();
     const unsigned workers = movie_worker_count(processors, jobs.size());
 
     StageState state(jobs);

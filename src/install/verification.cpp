@@ -15,6 +15,7 @@
 #include "core/installed_path.h"
 #include "core/sha256.h"
 #include "core/text.h"
+#include "platform/processors.h"
 
 namespace fs = std::filesystem;
 
@@ -33,7 +34,7 @@ struct PendingHash {
 }
 
 unsigned hashing_threads(std::size_t files) {
-    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    unsigned cores = platform::logical_processors();
     return static_cast<unsigned>(std::min<std::size_t>({cores, 8, std::max<std::size_t>(files, 1)}));
 }
 

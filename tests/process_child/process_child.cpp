@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/processors.h"
+
 namespace {
 
 int run(const std::string& behaviour, const std::string& value, int argc, char** argv) {
@@ -25,6 +27,10 @@ int run(const std::string& behaviour, const std::string& value, int argc, char**
         return 1;
     }
     if (behaviour == "exit") return std::atoi(value.c_str());
+    if (behaviour == "processors") {
+        std::cout << tessavon::setup::platform::logical_processors() << std::flush;
+        return 0;
+    }
     if (behaviour == "signal") {
         // The default action, even where a sanitizer runtime has taken the signal over.
         int signal = std::atoi(value.c_str());
