@@ -27,7 +27,7 @@ inline constexpr std::uint32_t demo_data_address = 0x00300000;
 inline constexpr std::uint32_t demo_data_bytes = 0x00060000;
 
 // The full-scale movies' total length unless a quicker run asks for less.
-inline constexpr double full_scale_movie_minutes = 4647.0 / 60;
+inline constexpr double full_scale_movie_minutes = 6960.0 / 60;
 
 enum class DemoScale {
     small,  // installs in seconds: a few of every kind

@@ -11,7 +11,8 @@ namespace {
 const std::string movies_folder = std::string(demo_archive_root) + "movie/";
 const std::string events_archive = movies_folder + "events.a";
 
-// The IPU quantiser of the full-scale movies: their source rate, about 0.5 MB/s (4 Mbit/s), is a DVD movie's.
+// The IPU quantiser of the full-scale movies: their source rate, about 0.54 MB/s (4.3 Mbit/s), is a DVD movie's,
+// and keeps the archive store of nearly two hours of movies below the 4 GiB that one file on the disc can hold.
 constexpr std::uint32_t full_scale_quantiser = 20;
 
 struct DemoMovie {
@@ -76,12 +77,13 @@ void add_movie_assets(DemoDisc& disc, const DemoMovie& movie, const Bytes& sourc
 
 // The full-scale movies' lengths in seconds at the default total: an opening and an ending with its credits,
 // six long story scenes, twelve medium scenes and nineteen short cut scenes, as an adventure game of the time
-// has them. Their sum, 4647 seconds, is about what fills the disc's 5 GB installed at the encoder's rate.
+// has them. Together 6960 seconds (116 minutes): the 4.4 GB that "about 5 GB installed" leaves beside the other
+// resources, at the 5 Mbit/s that CRF 18 H.264 with 320 kbit/s sound typically takes for such footage.
 constexpr std::uint32_t full_scale_seconds[] = {
-    210, 480,                                                          // opening, ending
-    360, 330, 300, 270, 240, 240,                                      // story scenes
-    180, 165, 150, 150, 135, 120, 120, 105, 105, 90, 90, 90,           // scenes
-    75,  60,  60,  55,  50,  45,  45,  40,  40,  35,  35,  30,  30,  25, 25, 20, 20, 15, 12,  // events
+    300, 720,                                                          // opening, ending
+    540, 480, 450, 420, 360, 360,                                      // story scenes
+    270, 240, 225, 225, 210, 180, 180, 160, 160, 135, 135, 135,        // scenes
+    110, 90,  90,  80,  75,  70,  65,  60,  60,  55,  50,  45,  45, 40, 35, 30, 30, 25, 20,  // events
 };
 constexpr std::size_t story_movies = 6;
 constexpr std::size_t scene_movies = 12;
@@ -92,7 +94,7 @@ std::string numbered_stem(const char* prefix, std::size_t number) {
     return prefix + std::string(number < 10 ? "0" : "") + std::to_string(number);
 }
 
-// The short events lie in one ".a" archive, every other movie in a file of its own.
+// The short events lie in ".a" archives of seven, every other movie in a file of its own.
 DemoMovie full_scale_movie(std::size_t index) {
     std::string stem = index == 0   ? "opening"
                        : index == 1 ? "ending"
@@ -101,9 +103,9 @@ DemoMovie full_scale_movie(std::size_t index) {
                            : index < 2 + story_movies + scene_movies ? numbered_stem("scene", index - 1 - story_movies)
                                                                      : "";
     if (stem.empty()) {
-        std::string member = numbered_stem("EVENT", index - 1 - story_movies - scene_movies) + ".SD3";
-        return {numbered_stem("event", index - 1 - story_movies - scene_movies), movies_folder + "events.a", member,
-                {}};
+        const std::size_t event = index - 2 - story_movies - scene_movies;
+        std::string archive = movies_folder + "events" + std::to_string(event / 7 + 1) + ".a";
+        return {numbered_stem("event", event + 1), archive, numbered_stem("EVENT", event + 1) + ".SD3", {}};
     }
     return {stem, movies_folder + stem + ".sd3", stem + ".sd3", {}};
 }
