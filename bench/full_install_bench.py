@@ -236,6 +236,8 @@ def measure_limit(setup, disc, work, count):
     print()
     for phase, ours, floor, _ in rows:
         print(f"{phase} ours {ours:.2f} floor {floor:.2f} ratio {ours / floor:.2f}")
+    # Kept, so that runs of two versions of setup can be shown to install the same bytes.
+    shutil.copy(os.path.join(installation, "data", "manifest.json"), os.path.join(work, "manifest.json"))
     shutil.rmtree(installation)
 
 

@@ -153,8 +153,12 @@ InstallTransaction& InstalledFiles::transaction() const {
 
 void InstalledFiles::install_data_file(Json asset, ByteView bytes, bool verify) {
     report_.check_cancel();
+    install_data_file(std::move(asset), bytes, sha256_hex(bytes), verify);
+}
+
+void InstalledFiles::install_data_file(Json asset, ByteView bytes, const std::string& digest, bool verify) {
+    report_.check_cancel();
     std::string path = asset.at("path").get<std::string>();
-    std::string digest = sha256_hex(bytes);
     if (verify) {
         require(asset.at("sha256") == digest && asset.at("bytes") == bytes.size(),
                 "Native converter output differs from reference: " + path);

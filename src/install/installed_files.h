@@ -56,6 +56,8 @@ public:
     // Checks the output against the asset's "sha256" and "bytes" (when `verify`), the ownership of any existing
     // file, then writes it unless it is already identical; records the asset and counts it.
     void install_data_file(Json asset, ByteView bytes, bool verify);
+    // The same for content whose digest (`sha256_hex`) was already worked out while it was made.
+    void install_data_file(Json asset, ByteView bytes, const std::string& digest, bool verify);
 
     // An asset whose installed file already matches: recorded and counted without a write.
     void reuse_asset(Json asset);

@@ -26,15 +26,21 @@ Bytes named_output(const NamedOutputs& outputs, const std::string& name) {
 
 }  // namespace
 
-ResourceGroup::ResourceGroup(Disc& disc, const Json& recipe, std::string archive)
-    : disc_(disc), recipe_(recipe), archive_(std::move(archive)) {
+ResourceGroup::ResourceGroup(Disc& disc, const Json& recipe, std::string archive, std::mutex* disc_lock)
+    : disc_(disc), disc_lock_(disc_lock), recipe_(recipe), archive_(std::move(archive)) {
     if (archive_ == recipe_archive || archive_ == executable_archive) return;
-    Bytes file = disc_.read_archive_file(archive_);
+    Bytes file = read_disc_file(archive_);
     if (extension_of(archive_) == ".a") {
         members_ = parse_archive(file);
     } else {
         members_.emplace(std::string(file_name_of(archive_)), std::move(file));
     }
+}
+
+Bytes ResourceGroup::read_disc_file(const std::string& path) {
+    if (disc_lock_ == nullptr) return disc_.read_archive_file(path);
+    std::lock_guard lock(*disc_lock_);
+    return disc_.read_archive_file(path);
 }
 
 const Bytes& ResourceGroup::member(const std::string& name) const {
@@ -76,7 +82,7 @@ Bytes ResourceGroup::voice_output(const Json& asset, const std::string& first) {
         const Bytes& bank = member(first);
         Bytes stream;
         if (asset.contains("stream_source"))
-            stream = disc_.read_archive_file(asset.at("stream_source").get<std::string>());
+            stream = read_disc_file(asset.at("stream_source").get<std::string>());
         return convert_voice_bank(bank, stream);
     });
     return voice_line(outputs, std::string(file_name_of(asset.at("path").get<std::string>())));

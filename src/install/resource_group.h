@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "convert/named_outputs.h"
@@ -15,8 +16,9 @@ namespace tessavon::setup {
 class ResourceGroup {
 public:
     // Reads what the archive text names: nothing for "OS.FAT" and "SLUS_990.77", else the disc file, once.
-    // `disc` and `recipe` must outlive the group.
-    ResourceGroup(Disc& disc, const Json& recipe, std::string archive);
+    // `disc` and `recipe` must outlive the group. With `disc_lock`, every read of the disc holds it, so that
+    // groups on several threads can share one disc.
+    ResourceGroup(Disc& disc, const Json& recipe, std::string archive, std::mutex* disc_lock = nullptr);
     ResourceGroup(const ResourceGroup&) = delete;
     ResourceGroup& operator=(const ResourceGroup&) = delete;
 
@@ -38,8 +40,10 @@ private:
     Bytes font_output(const Json& asset, const std::string& first);
     Bytes sound_output(const Json& asset, const std::string& kind, const std::vector<std::string>& names);
     Bytes palette_output(const Json& asset, const std::vector<std::string>& names);
+    Bytes read_disc_file(const std::string& path);
 
     Disc& disc_;
+    std::mutex* disc_lock_;
     const Json& recipe_;
     std::string archive_;
     ArchiveMembers members_;

@@ -1,9 +1,22 @@
 // The resource stage: every recipe asset reused or converted and installed, archive group by archive group.
+//
+// Helper threads work ahead of the installation thread: for the next groups they hash the files already installed,
+// read the archives and convert and digest the outputs, which reads the disc and the folder but changes nothing.
+// The installation thread then takes the groups in order and does everything that counts exactly as one thread
+// alone would: the status reports, the cancellation polls, the reuse decisions, the movie handling, the ownership
+// checks and every write, and it meets each failure where the one-thread order meets it.
 #include "install/resource_stage.h"
 
 #include <algorithm>
+#include <atomic>
+#include <deque>
+#include <exception>
 #include <filesystem>
+#include <future>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +27,7 @@
 #include "install/asset_routing.h"
 #include "install/recipe.h"
 #include "install/resource_group.h"
+#include "platform/processors.h"
 
 namespace fs = std::filesystem;
 
@@ -21,11 +35,28 @@ namespace tessavon::setup {
 
 namespace {
 
+// How much of the disc the groups being prepared ahead may hold at once, beside the one being installed.
+constexpr std::uint64_t ahead_archive_bytes = std::uint64_t{1} << 30;
+
+using Group = std::vector<const Json*>;
+
 // Archive text to its assets in recipe order; the map's order is the byte order the groups run in.
-std::map<std::string, std::vector<const Json*>> group_by_archive(const Json& assets) {
-    std::map<std::string, std::vector<const Json*>> groups;
+std::map<std::string, Group> group_by_archive(const Json& assets) {
+    std::map<std::string, Group> groups;
     for (const Json& asset : assets) groups[asset.at("archive").get<std::string>()].push_back(&asset);
     return groups;
+}
+
+// Paths that more than one asset names: an earlier group may write them, so they are checked only in turn. A
+// record without a text path fails when its turn comes.
+std::set<std::string> shared_paths(const Json& assets) {
+    std::set<std::string> seen, shared;
+    for (const Json& asset : assets) {
+        const auto path = asset.find("path");
+        if (path == asset.end() || !path->is_string()) continue;
+        if (!seen.insert(path->get<std::string>()).second) shared.insert(path->get<std::string>());
+    }
+    return shared;
 }
 
 // The installed file already holds exactly the recipe's bytes.
@@ -44,49 +75,226 @@ int group_progress(std::uint64_t installed, std::uint64_t total) {
     return static_cast<int>(5 + installed * 70 / std::max<std::uint64_t>(total, 1));
 }
 
-// Reuses the intact assets of a group and returns the others, movies included, in recipe order.
-std::vector<Json> pending_assets(InstallContext& context, const std::vector<const Json*>& group) {
-    std::vector<Json> pending;
-    for (const Json* asset : group) {
+// A value worked out ahead, or the failure met while working it out.
+template <typename T>
+struct Outcome {
+    std::optional<T> value;
+    std::exception_ptr error;
+
+    const T& get() const {
+        if (error) std::rethrow_exception(error);
+        return *value;
+    }
+};
+
+struct ConvertedOutput {
+    Bytes bytes;
+    std::string digest;
+};
+
+// One group as the helper thread left it, every vector indexed like the group's assets.
+struct PreparedGroup {
+    std::vector<Outcome<bool>> intact;  // empty outcome: to be checked in turn
+    std::unique_ptr<ResourceGroup> group;
+    std::exception_ptr group_error;
+    std::vector<Outcome<ConvertedOutput>> outputs;  // empty outcome: not converted ahead
+};
+
+// What every helper thread shares with the installation thread.
+struct StageShared {
+    const InstallContext& context;
+    std::set<std::string> shared_paths;
+    std::mutex disc_lock;
+    std::atomic<bool> stop{false};  // the installation thread has left the stage
+};
+
+// How the helper thread may treat an asset: a movie, one to check in turn (a shared path, or a record that fails
+// to be read, which fails again in turn), or one to check and convert ahead.
+enum class AheadRoute { movie, in_turn, ahead };
+
+AheadRoute ahead_route(const StageShared& shared, const Json& asset) {
+    try {
+        if (is_movie_kind(asset_kind(asset))) return AheadRoute::movie;
+        return shared.shared_paths.contains(asset.at("path").get<std::string>()) ? AheadRoute::in_turn
+                                                                                 : AheadRoute::ahead;
+    } catch (...) {
+        return AheadRoute::in_turn;
+    }
+}
+
+// The intact checks, and for every asset that will be installed its converted output, in recipe order; the first
+// conversion failure ends the group's work, as it ends the installation there.
+PreparedGroup prepare_group(StageShared& shared, const std::string& archive, const Group& assets) {
+    PreparedGroup prepared;
+    prepared.intact.resize(assets.size());
+    prepared.outputs.resize(assets.size());
+    std::vector<AheadRoute> routes;
+    const fs::path& data_folder = shared.context.files.data_folder();
+    bool any_pending = false;
+    for (std::size_t i = 0; i < assets.size(); ++i) {
+        routes.push_back(ahead_route(shared, *assets[i]));
+        if (routes[i] != AheadRoute::ahead) {
+            any_pending = true;
+            continue;
+        }
+        try {
+            prepared.intact[i].value = is_intact(data_folder, *assets[i]);
+            any_pending = any_pending || !*prepared.intact[i].value;
+        } catch (...) {
+            prepared.intact[i].error = std::current_exception();
+            any_pending = true;
+        }
+    }
+    if (!any_pending || shared.stop) return prepared;
+    try {
+        prepared.group =
+            std::make_unique<ResourceGroup>(shared.context.disc, shared.context.recipe, archive, &shared.disc_lock);
+    } catch (...) {
+        prepared.group_error = std::current_exception();
+        return prepared;
+    }
+    for (std::size_t i = 0; i < assets.size() && !shared.stop; ++i) {
+        if (routes[i] == AheadRoute::movie || prepared.intact[i].value.value_or(false)) continue;
+        try {
+            Bytes bytes = prepared.group->output(*assets[i]);
+            std::string digest = sha256_hex(bytes);
+            prepared.outputs[i].value = ConvertedOutput{std::move(bytes), std::move(digest)};
+        } catch (...) {
+            prepared.outputs[i].error = std::current_exception();
+            break;
+        }
+    }
+    return prepared;
+}
+
+// Reuses the intact assets of a group and returns the indexes of the others, movies included, in recipe order.
+std::vector<std::size_t> pending_assets(InstallContext& context, const Group& group, const PreparedGroup& prepared) {
+    std::vector<std::size_t> pending;
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        const Json& asset = *group[i];
         context.report.check_cancel();
-        if (!is_movie_kind(asset_kind(*asset)) && is_intact(context.files.data_folder(), *asset)) {
-            context.files.reuse_asset(*asset);
+        if (is_movie_kind(asset_kind(asset))) {
+            pending.push_back(i);
+            continue;
+        }
+        const Outcome<bool>& ahead = prepared.intact[i];
+        const bool intact = ahead.value || ahead.error ? ahead.get() : is_intact(context.files.data_folder(), asset);
+        if (intact) {
+            context.files.reuse_asset(asset);
             ++context.reused;
         } else {
-            pending.push_back(*asset);
+            pending.push_back(i);
         }
     }
     return pending;
 }
 
-void install_group(InstallContext& context, MovieHandler& movies, const std::string& archive,
-                   const std::vector<Json>& pending) {
-    ResourceGroup group(context.disc, context.recipe, archive);
+void install_group(InstallContext& context, MovieHandler& movies, StageShared& shared, const std::string& archive,
+                   const Group& group, PreparedGroup& prepared, const std::vector<std::size_t>& indexes) {
+    if (prepared.group_error) std::rethrow_exception(prepared.group_error);
+    if (!prepared.group)
+        prepared.group = std::make_unique<ResourceGroup>(context.disc, context.recipe, archive, &shared.disc_lock);
+    ResourceGroup& resources = *prepared.group;
+    std::vector<Json> pending;
+    for (std::size_t i : indexes) pending.push_back(*group[i]);
     const bool disc_archive = archive != recipe_archive && archive != executable_archive;
     std::set<std::string> handled_stems;
-    for (const Json& asset : pending) {
+    for (std::size_t k = 0; k < indexes.size(); ++k) {
+        const Json& asset = pending[k];
         context.report.check_cancel();
         if (disc_archive && is_movie_kind(asset_kind(asset))) {
             if (handled_stems.insert(stem_of(asset.at("path").get<std::string>())).second)
-                movies.handle_asset(asset, group, pending);
+                movies.handle_asset(asset, resources, pending);
             continue;
         }
-        const Bytes output = group.output(asset);
-        context.files.install_data_file(asset, output, true);
+        const Outcome<ConvertedOutput>& ahead = prepared.outputs[indexes[k]];
+        if (ahead.value || ahead.error) {
+            const ConvertedOutput& output = ahead.get();
+            context.files.install_data_file(asset, output.bytes, output.digest, true);
+        } else {
+            context.files.install_data_file(asset, resources.output(asset), true);
+        }
     }
 }
+
+// Groups prepared ahead on helper threads, a few at a time and within a share of the disc's bytes.
+class GroupPipeline {
+public:
+    GroupPipeline(StageShared& shared, const std::map<std::string, Group>& groups)
+        : shared_(shared), threads_(platform::logical_processors()) {
+        for (const auto& entry : groups) order_.push_back(&entry);
+    }
+    GroupPipeline(const GroupPipeline&) = delete;
+    GroupPipeline& operator=(const GroupPipeline&) = delete;
+
+    // Waits for every helper thread, also when the installation thread leaves with a failure.
+    ~GroupPipeline() {
+        shared_.stop = true;
+        for (Started& started : started_) {
+            if (started.result.valid()) started.result.wait();
+        }
+    }
+
+    // The prepared group `index`, the next one in order.
+    PreparedGroup take(std::size_t index) {
+        start_up_to(index);
+        Started started = std::move(started_.front());
+        started_.pop_front();
+        ahead_bytes_ -= started.archive_bytes;
+        start_up_to(index + 1);
+        return started.result.get();
+    }
+
+private:
+    struct Started {
+        std::future<PreparedGroup> result;
+        std::uint64_t archive_bytes = 0;
+    };
+
+    std::uint64_t archive_bytes(const std::string& archive) const {
+        const auto& files = shared_.context.disc.archive_files();
+        auto file = files.find(archive);
+        return file == files.end() ? 0 : file->second.size;
+    }
+
+    // Keeps up to one group per processor going, from `first` on, while their archives fit the share.
+    void start_up_to(std::size_t first) {
+        while (next_ < order_.size() && next_ < first + threads_) {
+            const std::uint64_t bytes = archive_bytes(order_[next_]->first);
+            if (next_ > first && ahead_bytes_ + bytes > ahead_archive_bytes) break;
+            const auto* entry = order_[next_];
+            started_.push_back({std::async(std::launch::async, prepare_group, std::ref(shared_),
+                                           std::cref(entry->first), std::cref(entry->second)),
+                                bytes});
+            ahead_bytes_ += bytes;
+            ++next_;
+        }
+    }
+
+    StageShared& shared_;
+    const std::size_t threads_;
+    std::vector<const std::pair<const std::string, Group>*> order_;
+    std::deque<Started> started_;
+    std::size_t next_ = 0;
+    std::uint64_t ahead_bytes_ = 0;
+};
 
 }  // namespace
 
 void run_resource_stage(InstallContext& context, MovieHandler& movies) {
     const Json& assets = context.recipe.at("assets");
     const std::uint64_t total = assets.size();
-    for (const auto& [archive, group] : group_by_archive(assets)) {
+    const std::map<std::string, Group> groups = group_by_archive(assets);
+    StageShared shared{context, shared_paths(assets), {}, {}};
+    GroupPipeline pipeline(shared, groups);
+    std::size_t index = 0;
+    for (const auto& [archive, group] : groups) {
+        PreparedGroup prepared = pipeline.take(index++);
         context.report.status(u"Install game resources: " + utf8_to_utf16(archive),
                               group_progress(context.files.installed_count(), total));
-        const std::vector<Json> pending = pending_assets(context, group);
+        const std::vector<std::size_t> pending = pending_assets(context, group, prepared);
         if (pending.empty()) continue;
-        install_group(context, movies, archive, pending);
+        install_group(context, movies, shared, archive, group, prepared, pending);
     }
 }
 
