@@ -46,10 +46,10 @@ launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-cmake -S "$root" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTESSAVON_BENCHMARKS=OFF \
+cmake -S "$root" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DTESSAVON_BENCHMARKS=OFF \
   "${launcher[@]}" -DTESSAVON_PACKAGE="$disc/package.bin" -DTESSAVON_ELF_SHA256="$(cat "$disc/elf_sha256.txt")" \
   >/dev/null
-cmake --build "$work/build" --target tessavon-setup -j8 >/dev/null
+cmake --build "$work/build" --target tessavon-setup -j8 | tail -3
 
 exec python3 "$root/bench/full_install_bench.py" "$work/build/bin/tessavon-setup" "$disc" "$work/runs" \
   "${processors[@]}"
