@@ -22,29 +22,47 @@ namespace fs = std::filesystem;
 namespace tessavon::setup {
 namespace {
 
-// What remains to be checked of one entry once its path, size and digest text have passed.
-struct PendingHash {
-    fs::path file;
-    std::string path;
-    std::string sha256;
-};
-
 [[noreturn]] void fail_entry(const std::string& path) {
     throw SetupError("Installed resource failed verification: " + path);
 }
 
-unsigned hashing_threads(std::size_t files) {
+unsigned checking_threads(std::size_t files) {
     unsigned cores = platform::logical_processors();
     return static_cast<unsigned>(std::min<std::size_t>({cores, 8, std::max<std::size_t>(files, 1)}));
 }
 
-// Hashes the entries on several threads. The failure reported is the one of the lowest entry index, which is
-// the failure the one-by-one order would have met first; entries after a known failure are skipped.
-std::exception_ptr first_hash_failure(const std::vector<PendingHash>& pending, const Report& report) {
+// One manifest entry whose path text has been read and found unique so far.
+struct Entry {
+    const Json* element;
+    std::string path;
+};
+
+// Every check of one entry that touches the folder, in the one-by-one order: the path's folders, the file's
+// status and size, the digest text and the digest. `duplicate` is the failure found in the manifest itself, which
+// the one-by-one order meets once the path has been formed. Returns the file's size.
+std::uintmax_t check_entry(const fs::path& data_folder, const Entry& entry, const std::exception_ptr& duplicate) {
+    fs::path file = installed_path(data_folder, entry.path);
+    if (duplicate) std::rethrow_exception(duplicate);
+    std::error_code error;
+    fs::file_status status = fs::status(file, error);
+    if (error && status.type() != fs::file_type::not_found) throw fs::filesystem_error("status", file, error);
+    if (!fs::is_regular_file(status)) fail_entry(entry.path);
+    std::uintmax_t size = fs::file_size(file);
+    if (size != entry.element->at("bytes")) fail_entry(entry.path);
+    std::string sha256 = entry.element->at("sha256").get<std::string>();
+    if (hash_file(file) != sha256) fail_entry(entry.path);
+    return size;
+}
+
+// Checks the entries on several threads. The failure reported is the one of the lowest entry index, which is the
+// failure the one-by-one order would have met first; entries after a known failure are skipped.
+std::exception_ptr first_failure(const fs::path& data_folder, const std::vector<Entry>& entries,
+                                 std::exception_ptr last_failure, const Report& report, std::uint64_t& bytes) {
     std::atomic<std::size_t> next{0};
-    std::atomic<std::size_t> limit{pending.size()};
+    std::atomic<std::size_t> limit{entries.size()};
+    std::atomic<std::uint64_t> total{0};
     std::mutex failure_mutex;
-    std::size_t failed_at = pending.size();
+    std::size_t failed_at = entries.size();
     std::exception_ptr failure;
     auto fail = [&](std::size_t index, std::exception_ptr error) {
         std::lock_guard lock(failure_mutex);
@@ -56,22 +74,27 @@ std::exception_ptr first_hash_failure(const std::vector<PendingHash>& pending, c
             }
         }
     };
+    // The manifest's own failure belongs to its last entry, or follows every entry when that entry is not one.
+    const std::size_t duplicate_at = last_failure && !entries.empty() ? entries.size() - 1 : entries.size();
     auto work = [&] {
         for (std::size_t index = next++; index < limit.load(); index = next++) {
             try {
                 report.check_cancel();
-                if (hash_file(pending[index].file) != pending[index].sha256) fail_entry(pending[index].path);
+                total += check_entry(data_folder, entries[index],
+                                     index == duplicate_at ? last_failure : std::exception_ptr());
             } catch (...) {
                 fail(index, std::current_exception());
             }
         }
     };
-    unsigned count = hashing_threads(pending.size());
+    unsigned count = checking_threads(entries.size());
     std::vector<std::jthread> workers;
     for (unsigned i = 1; i < count; ++i) workers.emplace_back(work);
     work();
     workers.clear();
-    return failure;
+    bytes = total;
+    if (failure) return failure;
+    return duplicate_at == entries.size() ? last_failure : std::exception_ptr();
 }
 
 }  // namespace
@@ -81,42 +104,31 @@ Json verify_installation(const fs::path& data_folder, const Report& report) {
     require(manifest.at("layout_version") == 2 && manifest.at("game") == "SLUS_990.77",
             "Unsupported installed manifest");
 
-    // First every check that needs no file content, in manifest order; it stops at the first failure, which is
-    // reported only if no earlier entry fails its digest.
-    std::vector<PendingHash> pending;
-    std::exception_ptr check_failure;
+    // First what needs only the manifest, in its order, up to its first failure: each path's text and whether an
+    // earlier entry names the same file. An entry found to repeat one is the last one checked against the folder.
+    std::vector<Entry> entries;
+    std::exception_ptr manifest_failure;
     std::set<std::u16string> seen;
-    std::uint64_t bytes = 0;
     const Json& assets = manifest.at("assets");
     for (const Json& element : assets) {
         try {
             report.check_cancel();
             std::string path = element.at("path").get<std::string>();
-            fs::path file = installed_path(data_folder, path);
+            safe_installed_path(path);
+            entries.push_back(Entry{&element, path});
             require(seen.insert(lower_code_units(utf8_to_utf16(path))).second, "Duplicate installed path");
-            std::error_code error;
-            fs::file_status status = fs::status(file, error);
-            if (error && status.type() != fs::file_type::not_found) {
-                throw fs::filesystem_error("status", file, error);
-            }
-            if (!fs::is_regular_file(status)) fail_entry(path);
-            std::uintmax_t size = fs::file_size(file);
-            if (size != element.at("bytes")) fail_entry(path);
-            std::string sha256 = element.at("sha256").get<std::string>();
-            pending.push_back(PendingHash{file, path, sha256});
-            bytes += size;
         } catch (...) {
-            check_failure = std::current_exception();
+            manifest_failure = std::current_exception();
             break;
         }
     }
 
-    std::exception_ptr hash_failure = first_hash_failure(pending, report);
-    if (hash_failure) std::rethrow_exception(hash_failure);
-    if (check_failure) std::rethrow_exception(check_failure);
+    std::uint64_t bytes = 0;
+    std::exception_ptr failure = first_failure(data_folder, entries, manifest_failure, report, bytes);
+    if (failure) std::rethrow_exception(failure);
 
     Json result = Json::object();
-    result["assets"] = static_cast<std::uint64_t>(pending.size());
+    result["assets"] = static_cast<std::uint64_t>(entries.size());
     result["bytes"] = bytes;
     return result;
 }
