@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/text.h"
+#include "movie/movie_output.h"
 #include "movie/movie_worker_process.h"
 #include "platform/executable_path.h"
 #include "platform/processors.h"
@@ -109,6 +110,15 @@ unsigned movie_worker_count(unsigned logical_processors, std::size_t jobs) {
     return static_cast<unsigned>(std::min<std::size_t>(workers, jobs));
 }
 
+// The encoder's four threads keep about three processors busy (its threads wait on one another between
+// pictures), so one worker per three processors keeps all of them busy; at most eight, since each holds its movie's
+// source and sound (a few hundred MB for a long one). The encoder's thread count stays, because the bytes it
+// writes depend on it.
+unsigned software_movie_worker_count(unsigned logical_processors, std::size_t jobs) {
+    const unsigned workers = std::clamp((logical_processors + 2) / 3, 1u, 8u);
+    return static_cast<unsigned>(std::min<std::size_t>(workers, jobs));
+}
+
 void run_movie_stage(const std::vector<MovieJob>& jobs, const InstallOptions& options, const Report& report,
                      const fs::path& movies_folder) {
     if (jobs.empty()) return;
@@ -116,7 +126,8 @@ void run_movie_stage(const std::vector<MovieJob>& jobs, const InstallOptions& op
     const fs::path program = setup.worker_program.empty() ? platform::executable_path() : setup.worker_program;
     const unsigned processors =
         setup.logical_processors != 0 ? setup.logical_processors : platform::logical_processors();
-    const unsigned workers = movie_worker_count(processors, jobs.size());
+    const unsigned workers = movie_encoder_is_software() ? software_movie_worker_count(processors, jobs.size())
+                                                         : movie_worker_count(processors, jobs.size());
 
     StageState state(jobs);
     state.running = static_cast<int>(workers);

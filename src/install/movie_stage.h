@@ -20,8 +20,13 @@ struct MovieJob {
     std::vector<Json> assets;  // the movie's recipe assets, in recipe order
 };
 
-// A quarter of the logical processors, at least 1, at most 3, and never more than there are jobs.
+// A quarter of the logical processors, at least 1, at most 3, and never more than there are jobs: for a hardware
+// encoder, which does the encoding itself.
 unsigned movie_worker_count(unsigned logical_processors, std::size_t jobs);
+
+// For a software encoder: one worker per three logical processors, rounded up, at most 8, and never more than
+// there are jobs.
+unsigned software_movie_worker_count(unsigned logical_processors, std::size_t jobs);
 
 // Converts every job into `movies_folder`; returns when all are converted and throws the first failure
 // otherwise, after every worker process has ended. `report`'s callback gets the progress from 75 to 84.

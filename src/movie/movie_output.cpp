@@ -1,6 +1,8 @@
 // Encoding pictures and sound into the movie's MP4 file.
 #include "movie/movie_output.h"
 
+#include <string_view>
+
 extern "C" {
 #include <libavutil/opt.h>
 }
@@ -77,6 +79,10 @@ void write_header(MovieOutput& output) {
 }
 
 }  // namespace
+
+bool movie_encoder_is_software() {
+    return std::string_view(movie_video_encoder) == "libx264";
+}
 
 MovieOutput open_movie_output(const std::filesystem::path& mp4_path, const MovieHeader& header, ByteView pcm) {
     MovieOutput output;

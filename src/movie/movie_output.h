@@ -16,6 +16,10 @@ inline constexpr const char* movie_video_encoder = "libx264";
 inline constexpr const char* movie_video_crf = "18";
 inline constexpr const char* movie_video_preset = "fast";
 
+// Whether the platform's H.264 encoder runs in software on the processors, as libx264 does; the movie stage then
+// runs more workers at once than a hardware encoder needs.
+bool movie_encoder_is_software();
+
 struct MovieOutput {
     OutputFormatPtr container;
     CodecContextPtr video_encoder;

@@ -1,6 +1,7 @@
 // The movie stage with real tessavon-setup workers: a failing worker ends the others, cancellation ends them all,
 // and either way the folder is put back as it was.
 #include "install/movie_stage.h"
+#include "movie/movie_output.h"
 
 #include <gtest/gtest.h>
 
@@ -158,8 +159,9 @@ protected:
         // The workers are the real setup, which knows only the demo disc's boot executable.
         ASSERT_EQ(shared_->elf_sha256, file_text(demo_folder / "elf_sha256.txt"));
         set_free_space_query([](const fs::path&) { return std::optional<std::uint64_t>(required_free_bytes); });
-        // Twelve processors: three workers, so a failure has others running beside it.
-        set_movie_stage_setup({setup_program, 12});
+        // Three workers, so a failure has others running beside it: nine processors for a software encoder, twelve
+        // for a hardware one.
+        set_movie_stage_setup({setup_program, movie_encoder_is_software() ? 9u : 12u});
         options_.iso_path = shared_->iso;
         options_.destination = destination_;
         options_.platform = Platform::steamdeck;
