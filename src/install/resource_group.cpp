@@ -81,8 +81,7 @@ Bytes ResourceGroup::voice_output(const Json& asset, const std::string& first) {
     const NamedOutputs& outputs = cached("voice:" + first, [&] {
         const Bytes& bank = member(first);
         Bytes stream;
-        if (asset.contains("stream_source"))
-            stream = read_disc_file(asset.at("stream_source").get<std::string>());
+        if (asset.contains("stream_source")) stream = read_disc_file(asset.at("stream_source").get<std::string>());
         return convert_voice_bank(bank, stream);
     });
     return voice_line(outputs, std::string(file_name_of(asset.at("path").get<std::string>())));

@@ -80,9 +80,9 @@ void add_movie_assets(DemoDisc& disc, const DemoMovie& movie, const Bytes& sourc
 // has them. Together 6960 seconds (116 minutes): the 4.4 GB that "about 5 GB installed" leaves beside the other
 // resources, at the 5 Mbit/s that CRF 18 H.264 with 320 kbit/s sound typically takes for such footage.
 constexpr std::uint32_t full_scale_seconds[] = {
-    300, 720,                                                          // opening, ending
-    540, 480, 450, 420, 360, 360,                                      // story scenes
-    270, 240, 225, 225, 210, 180, 180, 160, 160, 135, 135, 135,        // scenes
+    300, 720,                                                                                // opening, ending
+    540, 480, 450, 420, 360, 360,                                                            // story scenes
+    270, 240, 225, 225, 210, 180, 180, 160, 160, 135, 135, 135,                              // scenes
     110, 90,  90,  80,  75,  70,  65,  60,  60,  55,  50,  45,  45, 40, 35, 30, 30, 25, 20,  // events
 };
 constexpr std::size_t story_movies = 6;
@@ -96,12 +96,11 @@ std::string numbered_stem(const char* prefix, std::size_t number) {
 
 // The short events lie in ".a" archives of seven, every other movie in a file of its own.
 DemoMovie full_scale_movie(std::size_t index) {
-    std::string stem = index == 0   ? "opening"
-                       : index == 1 ? "ending"
-                       : index < 2 + story_movies
-                           ? numbered_stem("story", index - 1)
-                           : index < 2 + story_movies + scene_movies ? numbered_stem("scene", index - 1 - story_movies)
-                                                                     : "";
+    std::string stem = index == 0                                ? "opening"
+                       : index == 1                              ? "ending"
+                       : index < 2 + story_movies                ? numbered_stem("story", index - 1)
+                       : index < 2 + story_movies + scene_movies ? numbered_stem("scene", index - 1 - story_movies)
+                                                                 : "";
     if (stem.empty()) {
         const std::size_t event = index - 2 - story_movies - scene_movies;
         std::string archive = movies_folder + "events" + std::to_string(event / 7 + 1) + ".a";

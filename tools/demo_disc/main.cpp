@@ -37,9 +37,9 @@ std::uint64_t parse_seed(const std::string& text) {
 double parse_minutes(const std::string& text) {
     char* end = nullptr;
     const double minutes = std::strtod(text.c_str(), &end);
-    require(!text.empty() && end == text.c_str() + text.size() && minutes > 0 &&
-                minutes <= demo::full_scale_movie_minutes,
-            "Invalid --movie-minutes: " + text);
+    require(
+        !text.empty() && end == text.c_str() + text.size() && minutes > 0 && minutes <= demo::full_scale_movie_minutes,
+        "Invalid --movie-minutes: " + text);
     return minutes;
 }
 
@@ -79,8 +79,8 @@ Arguments parse_arguments(const std::vector<std::string>& arguments) {
 int main(int argc, char** argv) {
     try {
         Arguments arguments = parse_arguments(std::vector<std::string>(argv + 1, argv + argc));
-        demo::DemoDisc disc = demo::build_demo_disc(arguments.seed, arguments.scale, arguments.movies,
-                                                       arguments.movie_minutes);
+        demo::DemoDisc disc =
+            demo::build_demo_disc(arguments.seed, arguments.scale, arguments.movies, arguments.movie_minutes);
         demo::write_demo_disc(disc, arguments.out, arguments.root_folder);
         return EXIT_SUCCESS;
     } catch (const std::exception& error) {

@@ -113,7 +113,7 @@ std::map<std::string, const Bytes*> file_pointers(const std::map<std::string, By
 }  // namespace
 
 ArchiveStoreLayout lay_out_archive_store_by_reference(const std::map<std::string, const Bytes*>& files,
-                                         const ArchiveStoreOptions& options) {
+                                                      const ArchiveStoreOptions& options) {
     Node root{options.root_name, nullptr, {}};
     for (const std::string& folder : options.empty_folders) {
         std::vector<std::string> parts = split_path(folder);
@@ -163,7 +163,7 @@ Bytes encode_archive_directory(const std::vector<ArchiveDirectoryRecord>& record
 }
 
 ArchiveStore make_archive_store_by_reference(const std::map<std::string, const Bytes*>& files,
-                                const ArchiveStoreOptions& options) {
+                                             const ArchiveStoreOptions& options) {
     ArchiveStoreLayout layout = lay_out_archive_store_by_reference(files, options);
     return {encode_archive_directory(layout.records), std::move(layout.snp)};
 }

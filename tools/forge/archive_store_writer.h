@@ -70,8 +70,8 @@ ArchiveStore make_archive_store(const std::map<std::string, Bytes>& files, const
 
 // The same from files the caller keeps, so that gigabytes of movies are not copied on the way.
 ArchiveStoreLayout lay_out_archive_store_by_reference(const std::map<std::string, const Bytes*>& files,
-                                         const ArchiveStoreOptions& options = {});
+                                                      const ArchiveStoreOptions& options = {});
 ArchiveStore make_archive_store_by_reference(const std::map<std::string, const Bytes*>& files,
-                                const ArchiveStoreOptions& options = {});
+                                             const ArchiveStoreOptions& options = {});
 
 }  // namespace tessavon::setup::forge

@@ -167,7 +167,8 @@ Bytes forge_looped_movie(const LoopedMovieDesign& design) {
 
     std::uint64_t total = 8 + 24 + 16;
     for (std::uint64_t i = 0; i < frames; ++i) {
-        const std::uint64_t audio = audio_boundary(i + 1, frames, stream_bytes) - audio_boundary(i, frames, stream_bytes);
+        const std::uint64_t audio =
+            audio_boundary(i + 1, frames, stream_bytes) - audio_boundary(i, frames, stream_bytes);
         total += 16 + 16 + pictures[i % cycle].size() + (audio > 0 ? 16 + audio : 0);
     }
     Bytes bytes;
