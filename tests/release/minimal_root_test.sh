@@ -2,7 +2,7 @@
 # Runs the Linux release in a minimal Debian root made by debootstrap --variant=minbase (no FFmpeg, OpenSSL, SDL
 # or compiler in it): the disc check, the package check, a whole installation of the demo disc with its movies
 # and its verification. Then installs the same disc with the normal build and compares the two
-# data/manifest.json files, movies aside.
+# data/manifest.json files, movies aside, and opens the release's wizard on an Xvfb display of the host.
 #
 # Usage: tests/release/minimal_root_test.sh [release-folder [normal-build-folder]]
 #        (defaults: build-release, as tools/build_release.sh linux makes it, and build)
@@ -112,4 +112,16 @@ movies_equal = release_manifest == normal_manifest
 print("ok: data/manifest.json equals the normal build's: %d assets besides the movies; movie files %s"
       % (len(a["assets"]), "equal too" if movies_equal else "differ"))
 EOF
+# The window needs a display, which the root has not: on the host, SDL must find X11 at run time.
+Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp 5>"$outside/display" 2>"$outside/xvfb.log" &
+xvfb=$!
+trap 'kill "$xvfb" ${wizard:+"$wizard"} 2>/dev/null; rm -rf "$scratch" "$outside"' EXIT
+for _ in $(seq 100); do [ -s "$outside/display" ] && break; sleep 0.1; done
+[ -s "$outside/display" ] || fail "Xvfb did not start: $(cat "$outside/xvfb.log")"
+export DISPLAY=":$(cat "$outside/display")"
+"$release/tessavon-setup" >"$outside/wizard.log" 2>&1 &
+wizard=$!
+timeout 30 xdotool search --sync --onlyvisible --name '^Tessavon Setup$' >/dev/null ||
+  fail "the release's wizard opened no window: $(cat "$outside/wizard.log")"
+echo "ok: the release's wizard opens its window on an X server"
 echo "The release runs in the minimal root $minimal"
