@@ -21,18 +21,8 @@ usage() {
 target="$1"
 shift
 case "$target" in linux | windows) ;; *) usage ;; esac
-cache="${TESSAVON_FFMPEG_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tessavon/ffmpeg}"
-processors="$(nproc)"
-jobs="${JOBS:-$((processors < 8 ? processors : 8))}"
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --cache) [ $# -ge 2 ] || usage; cache="$2"; shift 2 ;;
-    --jobs) [ $# -ge 2 ] || usage; jobs="$2"; shift 2 ;;
-    *) usage ;;
-  esac
-done
-mkdir -p "$cache"
-cache="$(cd "$cache" && pwd)"
+source "$root/tools/debian_sources.sh"
+read_build_options "$@"
 
 tools_needed=(build-essential nasm pkg-config dpkg-dev xz-utils)
 if [ "$target" = windows ]; then
@@ -40,7 +30,6 @@ if [ "$target" = windows ]; then
 fi
 "$root/tools/install_dependencies.sh" "${tools_needed[@]}"
 
-source "$root/tools/debian_sources.sh"
 debian_source_versions ffmpeg x264
 ffmpeg_version="${source_version[ffmpeg]}"
 x264_version="${source_version[x264]}"

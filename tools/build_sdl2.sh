@@ -15,22 +15,11 @@ usage() {
   echo "Usage: tools/build_sdl2.sh [--cache <folder>] [--jobs <n>]"
   exit 2
 }
-cache="${TESSAVON_FFMPEG_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tessavon/ffmpeg}"
-processors="$(nproc)"
-jobs="${JOBS:-$((processors < 8 ? processors : 8))}"
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --cache) [ $# -ge 2 ] || usage; cache="$2"; shift 2 ;;
-    --jobs) [ $# -ge 2 ] || usage; jobs="$2"; shift 2 ;;
-    *) usage ;;
-  esac
-done
-mkdir -p "$cache"
-cache="$(cd "$cache" && pwd)"
+source "$root/tools/debian_sources.sh"
+read_build_options "$@"
 
 # libsdl2-dev brings the headers of everything SDL loads at run time.
 "$root/tools/install_dependencies.sh" build-essential pkg-config dpkg-dev xz-utils libsdl2-dev
-source "$root/tools/debian_sources.sh"
 debian_source_versions libsdl2
 version="${source_version[libsdl2]}"
 

@@ -1,10 +1,28 @@
 # Shared by the scripts that build static libraries from Debian's source packages (tools/build_ffmpeg.sh,
 # tools/build_sdl2.sh); sourced, not run. They keep each result in a cache folder of prefixes:
+#   read_build_options <argument>...      --cache and --jobs into $cache and $jobs; anything else: usage
 #   debian_source_versions <package>...   fills source_version[<package>] ("5.1.9-0+deb12u1")
 #   begin_cached_build <prefix>           0: <prefix> is complete already; 1: $work is ready for a new build
 #   fetch_sources <package>...            apt-get source into $work; the source files are kept in the prefix
 #   logged <name> <command>...            runs a step with its output in $work/<name>.log, shown on failure
 #   finish_cached_build                   marks the prefix complete
+# The cache: --cache, else $TESSAVON_FFMPEG_CACHE, else ${XDG_CACHE_HOME:-$HOME/.cache}/tessavon/ffmpeg.
+read_build_options() {
+  local processors
+  processors="$(nproc)"
+  cache="${TESSAVON_FFMPEG_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tessavon/ffmpeg}"
+  jobs="${JOBS:-$((processors < 8 ? processors : 8))}"
+  while [ $# -gt 0 ]; do
+    case "$1" in
+      --cache) [ $# -ge 2 ] || usage; cache="$2"; shift 2 ;;
+      --jobs) [ $# -ge 2 ] || usage; jobs="$2"; shift 2 ;;
+      *) usage ;;
+    esac
+  done
+  mkdir -p "$cache"
+  cache="$(cd "$cache" && pwd)"
+}
+
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 declare -A source_version=()
