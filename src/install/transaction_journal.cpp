@@ -153,15 +153,13 @@ private:
         std::optional<std::string> relative = unescape(line.substr(space + 1));
         require_that(relative.has_value(), "a damaged path");
         step.target = checked_target(*relative);
+        // Something else where the run left a file or folder: nothing is changed, as when a restore fails.
         if (step.kind == StepKind::directory) {
-            require_that(is_missing_or(step.target, fs::file_type::directory), "a folder that is not a folder");
+            require_kind(step.target, fs::file_type::directory);
         } else {
-            require_that(is_missing_or(step.target, fs::file_type::regular), "a file that is not a file");
+            require_kind(step.target, fs::file_type::regular);
         }
-        if (step.kind == StepKind::backup) {
-            require_that(is_missing_or(transaction_backup_path(step.target, id), fs::file_type::regular),
-                         "a backup that is not a file");
-        }
+        if (step.kind == StepKind::backup) require_kind(transaction_backup_path(step.target, id), fs::file_type::regular);
         return step;
     }
 
@@ -180,10 +178,14 @@ private:
         return target;
     }
 
-    static bool is_missing_or(const fs::path& path, fs::file_type type) {
+    static void require_kind(const fs::path& path, fs::file_type type) {
         std::error_code error;
-        fs::file_status status = fs::symlink_status(path, error);
-        return status.type() == fs::file_type::not_found || status.type() == type;
+        const fs::file_type found = fs::symlink_status(path, error).type();
+        if (found == fs::file_type::not_found || found == type) return;
+        const std::errc reason = found == fs::file_type::directory ? std::errc::is_a_directory
+                                 : type == fs::file_type::directory ? std::errc::not_a_directory
+                                                                     : std::errc::invalid_argument;
+        throw RecoveryRequired(path_text(path) + ": " + std::make_error_code(reason).message());
     }
 
     fs::path folder_;

@@ -3,6 +3,8 @@
 #include "install/perform_install.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -359,6 +361,89 @@ TEST_F(PerformInstallTest, RollbackThatCannotRemoveAFileRequiresRecovery) {
         << message;
     EXPECT_NE(message.find("note.txt"), std::string::npos) << message;
     EXPECT_FALSE(fs::exists(destination / ".tessavon-setup.lock"));
+
+    // The journal stays, so once the obstacle is gone the next run puts the folder back before installing.
+    EXPECT_TRUE(fs::exists(destination / ".tessavon-setup.journal"));
+    EXPECT_TRUE(thrown_message<RecoveryRequired>([&] { install(recipe); })
+                    .starts_with("Setup could not finish restoring the previous installation."));
+    fs::remove_all(destination / "data/text/note.txt");
+    const Json result = install(recipe);
+    EXPECT_EQ(result.at("warnings"),
+              Json::array({"Setup found an interrupted installation in this folder and put back what it had changed"}));
+    EXPECT_FALSE(fs::exists(destination / ".tessavon-setup.journal"));
+    EXPECT_EQ(verify_installation(destination / "data", Report{}).at("assets"), recipe.at("assets").size());
+}
+
+TEST_F(PerformInstallTest, ARunKilledMidwayIsPutBackByTheNextWhichSaysSo) {
+    install(recipe);
+    Json newer = recipe;
+    find_asset(newer, "text/note.txt")["member"] = "other.txt";
+    find_asset(newer, "text/note.txt")["bytes"] = 12;
+    find_asset(newer, "text/note.txt")["sha256"] = sha256_hex(as_bytes("second note\n"));
+    const Bytes package = package_of(newer);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Stopped as a kill stops it: after the note was replaced, nothing of the process's own cleanup runs.
+        Report report{[](const std::u16string& text, int) {
+                          if (text == u"Verify the installed game data") ::_exit(9);
+                      },
+                      nullptr};
+        try {
+            perform_install(options, report, package, disc.elf_sha256);
+        } catch (...) {
+        }
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(WEXITSTATUS(status), 9);
+    EXPECT_TRUE(fs::exists(destination / ".tessavon-setup.journal"));
+    EXPECT_EQ(thrown_message<SetupError>([&] { install(newer); }),
+              "Another setup is using this folder, or an interrupted setup left .tessavon-setup.lock. Close the other "
+              "setup before removing a stale lock.");
+    fs::remove(destination / ".tessavon-setup.lock");
+
+    const Json result = perform_install(options, Report{}, package, disc.elf_sha256);
+    EXPECT_EQ(result.at("warnings"),
+              Json::array({"Setup found an interrupted installation in this folder and put back what it had changed"}));
+    EXPECT_EQ(file_text(destination / "data/text/note.txt"), "second note\n");
+    for (const auto& [name, entry] : snapshot_tree(destination)) {
+        EXPECT_EQ(name.find(".tessavon-"), std::string::npos) << name;
+    }
+    EXPECT_EQ(verify_installation(destination / "data", Report{}).at("assets"), recipe.at("assets").size());
+}
+
+TEST_F(PerformInstallTest, TheLockGoesLastAndOneThatCannotBeDeletedIsAWarning) {
+    // At the last report the disc image is closed and the lock is gone.
+    bool checked = false;
+    Report closing{[&](const std::u16string& text, int value) {
+                       if (value != 100) return;
+                       checked = true;
+                       EXPECT_FALSE(fs::exists(destination / ".tessavon-setup.lock")) << utf16_to_utf8(text);
+                       for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+                           std::error_code error;
+                           EXPECT_NE(fs::read_symlink(entry.path(), error), disc.iso) << "the disc image is open";
+                       }
+                   },
+                   nullptr};
+    install(recipe, closing);
+    EXPECT_TRUE(checked);
+
+    // Something puts a folder where the lock was: the installation succeeds and says that the lock stayed.
+    const fs::path lock = destination / ".tessavon-setup.lock";
+    Report blocking{[&](const std::u16string& text, int) {
+                        if (text != u"Finishing installation...") return;
+                        fs::remove(lock);
+                        put_file(lock / "inside", "in the way");
+                    },
+                    nullptr};
+    const Json result = install(recipe, blocking);
+    ASSERT_EQ(result.at("warnings").size(), 1u) << result.dump();
+    const std::string warning = result.at("warnings").at(0);
+    EXPECT_TRUE(warning.starts_with("Installed successfully, but the lock file could not be removed: " +
+                                    lock.string() + ": "))
+        << warning;
 }
 
 TEST_F(PerformInstallTest, TooLittleFreeSpaceStopsBeforeAnythingChanges) {

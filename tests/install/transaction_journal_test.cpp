@@ -158,7 +158,6 @@ TEST(TransactionJournal, AJournalThatCannotBeTrustedIsRefusedWithoutChangingAnyt
         {"through a link", journal("create new.txt\ncreate link/b.txt\n"), "a path through a symbolic link"},
         {"link as target", journal("backup file-link\n"), "a path through a symbolic link"},
         {"damaged escape", journal("create a%2\n"), "a damaged path"},
-        {"folder where a file was", journal("create sub\n"), "a file that is not a file"},
         {"after the commit", journal("create new.txt\ncommit\ncreate more.txt\n"), "records after the commit"},
     };
     for (const Case& c : cases) {
@@ -183,9 +182,12 @@ TEST(TransactionJournal, AFileThatCannotBePutBackKeepsTheJournalForTheNextTry) {
     put_file(folder / backup_name("a.txt"), "old a");
     put_file(folder / "a.txt/inside", "a folder in the way");  // a folder cannot be removed as a file
     put_journal(folder.path(), journal("backup a.txt\n"));
-    EXPECT_EQ(thrown_message<SetupError>([&] { recover_interrupted_installation(folder.path()); }),
-              "Cannot read the interrupted installation's journal " + (folder / ".tessavon-setup.journal").string() +
-                  ": a file that is not a file");
+    const TreeSnapshot before = snapshot_tree(folder.path());
+    EXPECT_EQ(thrown_message<RecoveryRequired>([&] { recover_interrupted_installation(folder.path()); }),
+              "Setup could not finish restoring the previous installation. Recovery files have been preserved beside "
+              "their original files. " +
+                  (folder / "a.txt").string() + ": Is a directory");
+    EXPECT_EQ(snapshot_tree(folder.path()), before);
     fs::remove_all(folder / "a.txt");
     put_file(folder / "a.txt", "half new");
     fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
