@@ -6,6 +6,9 @@
 #include <filesystem>
 
 #include "core/files.h"
+#include "core/report.h"
+#include "install/perform_install.h"
+#include "support/error_message.h"
 #include "support/build_outputs.h"
 #include "support/child_run.h"
 #include "support/scratch_folder.h"
@@ -98,6 +101,29 @@ TEST_F(DefaultIsoTest, TheExecutablesFolderThenItsParentThenTheWorkingFolder) {
     EXPECT_EQ(installation_message(), empty_message);
     fs::remove(working / "Tessavon.iso");
     EXPECT_EQ(installation_message(), "--install requires an ISO and --destination");
+}
+
+// An image beside the executable is found even when the working folder has gone: it is asked for only when needed.
+TEST_F(DefaultIsoTest, AnImageBesideTheExecutableIsFoundWhenTheWorkingFolderHasGone) {
+    fs::path program = folder_ / "kit" / "tessavon-setup";
+    fs::create_directories(program.parent_path());
+    fs::copy_file(testing_support::setup_program, program);
+    write_file(folder_ / "kit" / "Tessavon.iso", std::string());
+    fs::path gone = folder_ / "gone";
+    fs::create_directories(gone);
+    fs::path report = folder_ / "report.json";
+    const std::string command = "cd '" + gone.string() + "' && rmdir '" + gone.string() + "' && exec '" +
+                                program.string() + "' --install --destination '" + (folder_ / "game").string() +
+                                "' --report '" + report.string() + "'";
+    testing_support::ChildRun run = testing_support::run_child("/bin/sh", {"-c", command}, folder_);
+    EXPECT_EQ(run.exit_code, 1u) << run.output;
+    // The empty image beside setup was taken, and failed the disc check, which never reads the working folder.
+    InstallOptions options;
+    options.iso_path = folder_ / "kit" / "Tessavon.iso";
+    options.destination = folder_ / "game";
+    EXPECT_EQ(read_json_file(report).at("error"), testing_support::failure_message([&] {
+                  perform_install(options, Report{});
+              }));
 }
 
 }  // namespace

@@ -2,9 +2,13 @@
 #include "app/setup_main.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
+#include "app/usage.h"
 #include "core/files.h"
 #include "core/report.h"
 #include "disc/disc.h"
@@ -230,6 +234,80 @@ TEST_F(SetupMainTest, AReportThatCannotBeWrittenStillEndsWithExitCodeOne) {
     SetupRun result = run({"--validate-iso", "--report", report_.string()});
     EXPECT_EQ(result.exit_code, 1u);
     EXPECT_EQ(result.output, "");
+}
+
+}  // namespace
+}  // namespace tessavon::setup
+
+namespace tessavon::setup {
+namespace {
+
+TEST(SetupConveniences, HelpAndVersionPrintToStandardOutputAndExitZeroWhateverModeIsGiven) {
+    testing_support::ScratchFolder folder;
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string output;
+    };
+    const std::vector<Case> cases = {
+        {{"--help"}, usage_text()},
+        {{"--install", "--destination", "d", "--help"}, usage_text()},
+        {{"--version"}, "tessavon-setup 0.1.0\n"},
+        {{"--validate-iso", "--version"}, "tessavon-setup 0.1.0\n"},
+        {{"--version", "--help"}, usage_text()},
+    };
+    for (const Case& c : cases) {
+        testing_support::ChildRun run = testing_support::run_child(setup_program, c.arguments, folder.path());
+        EXPECT_EQ(run.exit_code, 0u) << c.arguments.front();
+        EXPECT_EQ(run.output, c.output) << c.arguments.front();
+    }
+    // The usage names every option the command line knows.
+    for (const char* option : {"--install", "--iso", "--destination", "--platform", "--cache-data", "--desktop",
+                               "--no-shortcuts", "--no-start-menu", "--report", "--validate-iso",
+                               "--verify-installation", "--check-package", "--progress", "--help", "--version"}) {
+        EXPECT_NE(usage_text().find(option), std::string::npos) << option;
+    }
+    EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
+TEST(SetupConveniences, ProgressPrintsEveryStatusWithItsPercentageAndOnlyWhenAsked) {
+    if (!build_supports_demo_disc()) GTEST_SKIP() << "this build supports another disc";
+    testing_support::ScratchFolder folder;
+    const std::vector<std::string> install = {"--install", "--iso", (demo_folder / "Tessavon.iso").string(),
+                                              "--destination", (folder / "game").string(), "--platform", "steamdeck"};
+    std::vector<std::string> with_progress = install;
+    with_progress.push_back("--progress");
+    testing_support::ChildRun shown = testing_support::run_child(setup_program, with_progress, folder.path());
+    ASSERT_EQ(shown.exit_code, 0u) << shown.output;
+    EXPECT_TRUE(shown.output.starts_with("1% Validate the original Tessavon disc\n3% Prepare the installation folder\n"))
+        << shown.output;
+    EXPECT_NE(shown.output.find("\n75% Preparing movie: "), std::string::npos) << shown.output;
+    EXPECT_TRUE(shown.output.ends_with("\n97% Finish the verified installation\n99% Finishing installation...\n"
+                                       "100% Portable Steam Deck folder is ready\n"))
+        << shown.output;
+
+    testing_support::ChildRun quiet = testing_support::run_child(setup_program, install, folder.path());
+    EXPECT_EQ(quiet.exit_code, 0u);
+    EXPECT_EQ(quiet.output, "");
+}
+
+// Standard error is a pipe whose reader has gone: the failure's line cannot be written, the exit code stays 1.
+TEST(SetupConveniences, AClosedStandardErrorDoesNotTurnAFailureIntoDeathBySignal) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGPIPE, SIG_DFL);  // as a shell would start it
+        ::dup2(ends[1], STDERR_FILENO);
+        ::execl(setup_program.c_str(), setup_program.c_str(), "--convert-movie", "too", "few", nullptr);
+        ::_exit(127);
+    }
+    ::close(ends[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
 }  // namespace

@@ -340,3 +340,19 @@ TEST(VoiceBank, MutatedBanksFailOnlyWithSetupErrors) {
 
 }  // namespace
 }  // namespace tessavon::setup
+
+namespace tessavon::setup {
+namespace {
+
+// An empty entry (or a damaged id) leaves a line out: asking for it names the line, not the library's map.
+TEST(VoiceBank, ALineTheBankLacksFailsWithItsName) {
+    forge::VoiceLine skipped = voice_line(7, encoded_line(28, 1));
+    skipped.empty = true;
+    forge::VoiceBankFiles files = forge::write_voice_bank({voice_line(6, encoded_line(28, 2)), skipped}, 2);
+    const NamedOutputs outputs = convert_voice_bank(files.bank, files.stream);
+    EXPECT_EQ(setup::voice_line(outputs, "6.wav"), outputs.at("6.wav"));
+    EXPECT_EQ(setup_error_message([&] { setup::voice_line(outputs, "7.wav"); }), "Missing voice line: 7.wav");
+}
+
+}  // namespace
+}  // namespace tessavon::setup

@@ -53,6 +53,9 @@ TEST(ValidateDestination, RefusesEachRuleWithItsMessage) {
     fs::create_directories(folder / "project-root/project");
     put_file(folder / "game/iso/Tessavon.iso", "image");
     put_file(folder / "a-file", "x");
+    // The image reached from outside the folder through a link to it, or to the folder that holds it.
+    fs::create_symlink(folder / "game/iso/Tessavon.iso", folder / "linked.iso");
+    fs::create_directory_symlink(folder / "game/iso", folder / "discs");
 
     struct Case {
         fs::path destination;
@@ -74,6 +77,9 @@ TEST(ValidateDestination, RefusesEachRuleWithItsMessage) {
         {folder / "GAME", folder / "game/iso/Tessavon.iso",
          "Choose an installation folder that does not contain the source ISO"},
         {folder / "game/iso/Tessavon.iso", folder / "game/iso/Tessavon.iso",
+         "Choose an installation folder that does not contain the source ISO"},
+        {folder / "game", folder / "linked.iso", "Choose an installation folder that does not contain the source ISO"},
+        {folder / "game", folder / "discs/Tessavon.iso",
          "Choose an installation folder that does not contain the source ISO"},
         {folder / "project-root", "", "Choose a separate game folder rather than the project root"},
         {folder / "a-file", "", "The installation folder is already a file"},

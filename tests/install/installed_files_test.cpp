@@ -151,7 +151,7 @@ TEST(InstallationMetadata, ExistingMetadataIsCheckedBeforeAnythingChanges) {
     wrong_format["format"] = 2;
     Json no_product = metadata_with("windows", Json::array());
     no_product.erase("product");
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"metadata is a link", Platform::windows,
          [](Installation& s) {
              put_file(s.folder / "elsewhere.json", to_json_text(metadata_with("windows", Json::array())));
@@ -174,6 +174,13 @@ TEST(InstallationMetadata, ExistingMetadataIsCheckedBeforeAnythingChanges) {
          [](Installation& s) { put_file(s.folder / "tessavon.exe", "x"); },
          "This folder contains the other platform's executable. Choose a separate destination folder."},
     };
+    // Files the commit would delete as obsolete program files, though they are not program files at all.
+    for (const char* path : {"data/manifest.json", "data", "Data/music/a.wav", "installation.json",
+                             ".tessavon-setup.lock", ".tessavon-setup.journal"}) {
+        cases.push_back({std::string("files name ") + path, Platform::windows,
+                         write_metadata(metadata_with("windows", Json::array({file_record(path, "x")}))),
+                         "Unrecognized installation metadata"});
+    }
     for (const Case& c : cases) {
         Installation setup(c.platform);
         c.prepare(setup);
@@ -197,11 +204,12 @@ TEST(InstallationMetadata, PreviousFilesComeFromTheMetadataFirstEntryWinning) {
     EXPECT_TRUE(empty.previous_files().empty());
 
     Json files = Json::array({file_record("tessavon.exe", "one"), file_record("tessavon.exe", "two"),
-                              file_record("licenses/LICENSE.txt", "l")});
+                              file_record("licenses/LICENSE.txt", "l"), file_record("database/notes.txt", "d")});
     write_file(setup.folder / "installation.json", to_json_text(metadata_with("", files)));
     InstalledFiles installed = setup.files();
     installed.check_existing_metadata();
-    EXPECT_EQ(installed.previous_files(), (std::map<std::string, std::string>{{"licenses/LICENSE.txt", digest_of("l")},
+    EXPECT_EQ(installed.previous_files(), (std::map<std::string, std::string>{{"database/notes.txt", digest_of("d")},
+                                                                              {"licenses/LICENSE.txt", digest_of("l")},
                                                                               {"tessavon.exe", digest_of("one")}}));
 }
 
