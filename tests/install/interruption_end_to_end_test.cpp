@@ -89,8 +89,13 @@ std::vector<int> workers_in(const fs::path& destination) {
     for (const auto& entry : fs::directory_iterator("/proc", error)) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stream(entry.path() / "cmdline", std::ios::binary);
-        std::string line((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+        std::string line;
+        try {
+            std::ifstream stream(entry.path() / "cmdline", std::ios::binary);
+            line.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+        } catch (const std::exception&) {
+            continue;  // the process ended while we read
+        }
         if (line.find("--convert-movie") != std::string::npos && line.find(folder) != std::string::npos)
             found.push_back(std::stoi(name));
     }
