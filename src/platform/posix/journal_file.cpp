@@ -38,9 +38,14 @@ bool write_all(int handle, const char* data, std::size_t size, std::uint64_t off
 JournalFile::JournalFile(const std::filesystem::path& path, std::string_view header) : path_(path) {
     handle_ = ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0644);
     if (handle_ < 0) fail(errno);
-    append(header);
-    // The name itself must survive a power loss, or a later run would not know there is anything to undo.
-    flush_folder(path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path());
+    try {
+        append(header);
+        // The name itself must survive a power loss, or a later run would not know there is anything to undo.
+        flush_folder(path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path());
+    } catch (...) {
+        ::close(handle_);
+        throw;
+    }
 }
 
 JournalFile::~JournalFile() {
