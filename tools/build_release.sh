@@ -60,7 +60,7 @@ inputs=()
 [ -n "${TESSAVON_PACKAGE:-}" ] && inputs+=("-DTESSAVON_PACKAGE=$TESSAVON_PACKAGE")
 [ -n "${TESSAVON_ELF_SHA256:-}" ] && inputs+=("-DTESSAVON_ELF_SHA256=$TESSAVON_ELF_SHA256")
 build="$folder/build"
-# -O2 as the tested builds have it (g++ 12 at -O3 also warns falsely about std::string copies).
+# -O2, the optimisation the tests run with.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
   "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" -DBUILD_TESTING=OFF -DTESSAVON_BENCHMARKS=OFF \
   -DTESSAVON_FFMPEG_PREFIX="$ffmpeg_prefix" -DOPENSSL_USE_STATIC_LIBS=TRUE \
