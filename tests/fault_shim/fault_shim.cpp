@@ -5,10 +5,12 @@
 //   TESSAVON_FAULT_TALLY=<file>                        at a normal exit, the number of calls is written there
 //   TESSAVON_FAULT_SIGNAL="<signal> <text>"            the process sends itself the signal just after it wrote
 //                                                      a text containing <text> (a --progress line, say)
+//   TESSAVON_FAULT_SIGNAL_AGAIN=1                      ... and again at every counted call after that one, so
+//                                                      signals keep arriving while the process cleans up
 //   TESSAVON_FAULT_WORKER_PAUSE_MS=<ms>                a movie worker sleeps that long at its first counted call,
 //                                                      so a test can act while it runs
 //
-// The first three are taken out of the environment at load, so the children of the process (movie workers) carry
+// The first four are taken out of the environment at load, so the children of the process (movie workers) carry
 // the library but count nothing; the last one is meant for those children.
 #include <dlfcn.h>
 #include <errno.h>
@@ -32,6 +34,8 @@ long point = 0;
 bool after = false;
 char tally[4096] = {};
 int signal_number = 0;
+bool signal_again = false;
+std::atomic<bool> signalled{false};
 char signal_text[256] = {};
 long worker_pause_ms = 0;
 std::atomic<bool> paused{false};
@@ -56,6 +60,10 @@ __attribute__((constructor)) void start() {
     if (const char* value = getenv("TESSAVON_FAULT_SIGNAL")) {
         sscanf(value, "%d %255[^\n]", &signal_number, signal_text);
         unsetenv("TESSAVON_FAULT_SIGNAL");
+    }
+    if (const char* value = getenv("TESSAVON_FAULT_SIGNAL_AGAIN")) {
+        signal_again = strcmp(value, "1") == 0;
+        unsetenv("TESSAVON_FAULT_SIGNAL_AGAIN");
     }
     if (const char* value = getenv("TESSAVON_FAULT_WORKER_PAUSE_MS")) {
         if (is_movie_worker()) worker_pause_ms = atol(value);
@@ -89,6 +97,7 @@ long enter() {
     }
     long number = ++calls;
     if (number == point && !after) kill(getpid(), SIGKILL);
+    if (signal_again && signalled.load()) kill(getpid(), signal_number);
     return number;
 }
 
@@ -165,6 +174,7 @@ extern "C" ssize_t write(int handle, const void* data, size_t size) {
     int saved = errno;
     leave(number);
     if (signal_number != 0 && memmem(data, size, signal_text, strlen(signal_text)) != nullptr) {
+        signalled = true;
         kill(getpid(), signal_number);
     }
     errno = saved;

@@ -248,12 +248,19 @@ protected:
 
     // What a user does after an interruption: removes the stale lock, runs setup again. The folder must then be
     // exactly what an uninterrupted run makes of it; returns what differs, empty when it recovered.
-    std::string recover_and_compare(const Kind& kind, const std::string& what) {
+    // With `recovery_point`, the run that recovers is itself killed at that call first, and the one after it
+    // must still finish.
+    std::string recover_and_compare(const Kind& kind, const std::string& what, long recovery_point = 0) {
         std::string failures;
         if (!workers_gone(destination, 1000ms)) failures += what + ": a movie worker outlived setup\n";
         workers_gone(destination, 10000ms);
         std::error_code ignored;
         fs::remove(destination / ".tessavon-setup.lock", ignored);
+        if (recovery_point > 0) {
+            install({{{"TESSAVON_FAULT_POINT", std::to_string(recovery_point) + " after"}}});
+            workers_gone(destination, 10000ms);
+            fs::remove(destination / ".tessavon-setup.lock", ignored);
+        }
         const SetupRun again = install();
         if (again.exit_code != 0) return failures + what + ": the next run failed: " + file_text(report) + "\n";
         const SetupRun verified = run_setup({"--verify-installation", (destination / "data").string()}, {});
@@ -300,13 +307,19 @@ TEST_F(InterruptionEndToEndTest, AKillAtAnySampledFileSystemCallLeavesAFolderThe
             const SetupRun interrupted =
                 install({{{"TESSAVON_FAULT_POINT", std::to_string(point.call) + (point.after ? " after" : " before")}}});
             // A run whose calls came out fewer (threads) finishes; either way the folder must end as it should.
+            long recovery_point = 0;
             if (interrupted.exit_code == 128 + SIGKILL) {
                 ++stopped;
+                // Every third time the recovering run is stopped too, somewhere in its first calls.
+                if (stopped % 3 == 0) recovery_point = 1 + (point.call * 7919) % 200;
             } else if (interrupted.exit_code != 0) {
                 failures += what + ": exit code " + std::to_string(interrupted.exit_code) + " " + file_text(report);
                 continue;
             }
-            failures += recover_and_compare(kind, what);
+            failures += recover_and_compare(kind, what + (recovery_point > 0 ? ", its recovery stopped after call " +
+                                                                                    std::to_string(recovery_point)
+                                                                              : std::string()),
+                                            recovery_point);
         }
     }
     std::cout << "fault points tried: " << tried << ", stopped there: " << stopped << ", seed " << seed << "\n";
@@ -319,13 +332,16 @@ TEST_F(InterruptionEndToEndTest, InterruptsInTheResourceAndMovieStagesCancelAndL
         const char* name;
         int signal;
         const char* at;  // the --progress text after which setup receives the signal
+        bool again;      // and again at every file-system call of the rollback that follows
     };
     const Case cases[] = {
-        {"SIGINT in the resource stage", SIGINT, "Install game resources: /archive/music/"},
-        {"SIGTERM in the resource stage", SIGTERM, "Install game resources: /archive/stream/"},
-        {"SIGHUP in the resource stage", SIGHUP, "Install game resources: /archive/text/"},
-        {"SIGINT in the movie stage", SIGINT, "Preparing movie: "},
-        {"SIGTERM in the movie stage", SIGTERM, "Preparing movie: "},
+        {"SIGINT in the resource stage", SIGINT, "Install game resources: /archive/music/", false},
+        {"SIGTERM in the resource stage", SIGTERM, "Install game resources: /archive/stream/", false},
+        {"SIGHUP in the resource stage", SIGHUP, "Install game resources: /archive/text/", false},
+        {"SIGINT in the movie stage", SIGINT, "Preparing movie: ", false},
+        {"SIGTERM in the movie stage", SIGTERM, "Preparing movie: ", false},
+        {"SIGTERM repeated through the rollback", SIGTERM, "Install game resources: /archive/voice/", true},
+        {"SIGINT repeated through the movie stage's rollback", SIGINT, "Preparing movie: ", true},
     };
     std::vector<Kind> kinds = installation_kinds();
     for (const Kind& kind : kinds) {
@@ -336,6 +352,7 @@ TEST_F(InterruptionEndToEndTest, InterruptsInTheResourceAndMovieStagesCancelAndL
             const TreeSnapshot before = fs::exists(destination) ? snapshot_tree(destination) : TreeSnapshot{};
             const SetupRun run = run_setup(install_options({"--progress"}),
                                       {{{"TESSAVON_FAULT_SIGNAL", std::to_string(c.signal) + " " + c.at},
+                                        {"TESSAVON_FAULT_SIGNAL_AGAIN", c.again ? "1" : "0"},
                                         {"TESSAVON_FAULT_WORKER_PAUSE_MS", "300"}}});
             EXPECT_EQ(run.exit_code, 1u) << what << "\n" << run.output;
             EXPECT_NE(run.output.find(c.at), std::string::npos) << what;
