@@ -1,35 +1,29 @@
-// SHA-256 through OpenSSL's EVP interface.
+// SHA-256 digests through the system's SHA-256, with this system's messages.
 #include "core/sha256.h"
-
-#include <openssl/evp.h>
 
 #include <fstream>
 
 #include "core/error.h"
 #include "core/text.h"
+#include "platform/sha256_engine.h"
 
 namespace tessavon::setup {
-namespace {
-
-// The algorithm is fetched once per process; a static local is initialised safely across threads.
-const EVP_MD* sha256_algorithm() {
-    static const EVP_MD* algorithm = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-    require(algorithm != nullptr, "Cannot open SHA256");
-    return algorithm;
-}
-
-}  // namespace
 
 struct Sha256::State {
-    EVP_MD_CTX* context = nullptr;
-    ~State() { EVP_MD_CTX_free(context); }
+    platform::Sha256Engine engine;
 };
 
 Sha256::Sha256() : state_(std::make_unique<State>()) {
-    const EVP_MD* algorithm = sha256_algorithm();
-    state_->context = EVP_MD_CTX_new();
-    require(state_->context != nullptr && EVP_DigestInit_ex(state_->context, algorithm, nullptr) == 1,
-            "Cannot create SHA256");
+    switch (state_->engine.start()) {
+        case platform::Sha256Start::ready:
+            break;
+        case platform::Sha256Start::cannot_open:
+            throw SetupError("Cannot open SHA256");
+        case platform::Sha256Start::cannot_read_properties:
+            throw SetupError("SHA256 properties failed");
+        case platform::Sha256Start::cannot_create:
+            throw SetupError("Cannot create SHA256");
+    }
 }
 
 Sha256::~Sha256() = default;
@@ -37,16 +31,14 @@ Sha256::Sha256(Sha256&&) noexcept = default;
 Sha256& Sha256::operator=(Sha256&&) noexcept = default;
 
 void Sha256::add(ByteView bytes) {
-    require(state_ && EVP_DigestUpdate(state_->context, bytes.data(), bytes.size()) == 1, "SHA256 failed");
+    require(state_ && state_->engine.add(bytes.data(), bytes.size()), "SHA256 failed");
 }
 
 std::string Sha256::finish() {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    require(state_ && EVP_DigestFinal_ex(state_->context, digest, &length) == 1 && length == 32,
-            "SHA256 finalization failed");
+    std::array<std::uint8_t, 32> digest{};
+    require(state_ && state_->engine.finish(digest), "SHA256 finalization failed");
     state_.reset();
-    return hex_text(ByteView(digest, length));
+    return hex_text(ByteView(digest.data(), digest.size()));
 }
 
 std::string hex_text(ByteView bytes) {

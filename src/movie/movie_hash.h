@@ -4,9 +4,7 @@
 #include <string>
 
 #include "core/bytes.h"
-
-struct evp_md_st;
-struct evp_md_ctx_st;
+#include "platform/sha256_engine.h"
 
 namespace tessavon::setup {
 
@@ -23,8 +21,7 @@ public:
     std::string finish();
 
 private:
-    evp_md_st* algorithm_ = nullptr;
-    evp_md_ctx_st* hash_ = nullptr;
+    platform::Sha256Engine engine_;
 };
 
 }  // namespace tessavon::setup
