@@ -27,7 +27,7 @@ public:
         return arguments_[next_++];
     }
     const std::string& value() { return checked_argument(raw_value()); }
-    std::filesystem::path path_value() { return std::filesystem::path(value()); }
+    std::filesystem::path path_value() { return utf8_to_path(value()); }
 
 private:
     const std::vector<std::string>& arguments_;

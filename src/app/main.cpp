@@ -3,8 +3,10 @@
 #include <vector>
 
 #include "app/setup_main.h"
+#include "platform/startup.h"
 
 int main(int argc, char** argv) {
-    std::vector<std::string> arguments(argv, argv + argc);
-    return tessavon::setup::setup_main(arguments);
+    auto arguments = tessavon::setup::platform::process_arguments(argc, argv);
+    if (!arguments) return tessavon::setup::report_failure(tessavon::setup::CommandLine(), "Cannot read setup arguments");
+    return tessavon::setup::setup_main(*arguments);
 }

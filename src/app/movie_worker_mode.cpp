@@ -24,8 +24,8 @@ void run_movie_worker_mode(const std::vector<std::string>& values) {
     platform::end_with_parent();
     platform::ignore_interrupts();
     require(values.size() == 5, "Incomplete movie worker arguments");
-    std::filesystem::path iso_path(worker_text(values[0]));
-    std::filesystem::path output_folder(worker_text(values[1]));
+    std::filesystem::path iso_path = utf8_to_path(worker_text(values[0]));
+    std::filesystem::path output_folder = utf8_to_path(worker_text(values[1]));
     std::string stem = worker_text(values[2]);
     std::string archive = worker_text(values[3]);
     std::string member = worker_text(values[4]);

@@ -6,11 +6,13 @@
 #include "app/report_file.h"
 #include "app/run_modes.h"
 #include "app/usage.h"
+#include "core/error.h"
 #include "core/text.h"
 #include "platform/error_dialog.h"
 #include "platform/interrupts.h"
 #include "platform/standard_output.h"
 #include "platform/standard_error.h"
+#include "platform/startup.h"
 
 namespace tessavon::setup {
 namespace {
@@ -33,11 +35,15 @@ Json run_silent_mode(RunMode mode, const CommandLine& command_line) {
 int setup_main(const std::vector<std::string>& arguments) {
     // A closed standard error (its reader gone) must not turn a failure's exit code into death by signal.
     platform::ignore_broken_pipe();
+    platform::ComApartment com(platform::ComThreading::apartment);
+    platform::register_common_controls();
     CommandLine command_line;
     try {
         parse_command_line(arguments, command_line);
         RunMode mode = choose_run_mode(command_line);
         if (mode == RunMode::movie_worker) {
+            require(command_line.worker_values.size() == 5, "Incomplete movie worker arguments");
+            require(com.restart(platform::ComThreading::multithreaded), "Cannot initialize movie worker COM services");
             run_movie_worker_mode(command_line.worker_values);
             return 0;
         }

@@ -48,7 +48,7 @@ std::filesystem::path safe_installed_path(std::string_view text) {
                     component.back() != ' ',
                 "Unsafe installed path component");
         require(!is_reserved_stem(component), "Reserved Windows installed filename");
-        result /= std::string(component);
+        result /= utf8_to_path(component);
         if (slash == std::string_view::npos) break;
         start = slash + 1;
         while (start < text.size() && text[start] == '/') ++start;  // runs of "/" are one separator

@@ -119,20 +119,44 @@ std::string utf16_to_utf8(std::u16string_view text) {
     return out;
 }
 
+namespace {
+
+// Native paths are UTF-16 on Windows and bytes elsewhere, where they stand for UTF-16 text only when valid UTF-8.
+// Templates, so that only the branch of this platform's native string type is compiled.
+template <typename Native>
+std::string native_to_utf8(const Native& native) {
+    if constexpr (sizeof(typename Native::value_type) == sizeof(char16_t)) {
+        return utf16_to_utf8(std::u16string(native.begin(), native.end()));
+    } else {
+        if (!is_valid_utf8(native)) throw SetupError("Invalid Windows path");
+        return native;
+    }
+}
+
+// `text` is checked already.
+template <typename Native>
+Native native_of(std::string_view text) {
+    if constexpr (sizeof(typename Native::value_type) == sizeof(char16_t)) {
+        std::u16string wide = utf8_to_utf16(text);
+        return Native(wide.begin(), wide.end());
+    } else {
+        return Native(text);
+    }
+}
+
+}  // namespace
+
 std::string path_to_utf8(const std::filesystem::path& path) {
-    // On this platform the native form is bytes; they stand for UTF-16 text only when valid UTF-8.
-    const std::string& native = path.native();
-    if (!is_valid_utf8(native)) throw SetupError("Invalid Windows path");
-    return native;
+    return native_to_utf8(path.native());
 }
 
 std::filesystem::path utf8_to_path(std::string_view text) {
     if (!is_valid_utf8(text)) throw SetupError("Invalid UTF-8 text");
-    return std::filesystem::path(std::string(text));
+    return std::filesystem::path(native_of<std::filesystem::path::string_type>(text));
 }
 
 std::filesystem::path utf16_to_path(std::u16string_view text) {
-    return std::filesystem::path(utf16_to_utf8(text));
+    return std::filesystem::path(native_of<std::filesystem::path::string_type>(utf16_to_utf8(text)));
 }
 
 std::u16string lower_code_units(std::u16string_view text) {

@@ -22,10 +22,10 @@ void set_global_header(const MovieOutput& output, AVCodecContext* encoder) {
 void create_container(MovieOutput& output, const std::filesystem::path& mp4_path) {
     std::string path = media_file_url(mp4_path);
     AVFormatContext* created = nullptr;
-    check_media(avformat_alloc_output_context2(&created, nullptr, "mp4", path.c_str()), "Create MP4 output");
+    check_media(avformat_alloc_output_context2(&created, nullptr, "mp4", path_to_utf8(path).c_str()), "Create MP4 output");
     require(created != nullptr, "Cannot create MP4 output");
     output.container.reset(created);
-    check_media(avio_open(&output.container->pb, path.c_str(), AVIO_FLAG_WRITE), "Open MP4 output");
+    check_media(avio_open(&output.container->pb, path_to_utf8(path).c_str(), AVIO_FLAG_WRITE), "Open MP4 output");
 }
 
 void open_video_encoder(MovieOutput& output, const MovieHeader& header) {

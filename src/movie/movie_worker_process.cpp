@@ -32,35 +32,16 @@ std::vector<std::string> worker_arguments(const std::filesystem::path& program, 
                                           const std::string& archive, const std::string& member) {
     for (const std::string* text : {&stem, &archive, &member}) utf8_to_utf16(*text);
     // The child starts in the output folder, where relative paths would name other places.
-    return {program.native(),
+    return {path_to_utf8(program),
             "--convert-movie",
-            std::filesystem::absolute(options.iso_path).native(),
-            std::filesystem::absolute(output_folder).native(),
+            path_to_utf8(std::filesystem::absolute(options.iso_path)),
+            path_to_utf8(std::filesystem::absolute(output_folder)),
             stem,
             archive,
             member};
 }
 
 }  // namespace
-
-std::u16string quote_argument(std::u16string_view text) {
-    std::u16string quoted = u"\"";
-    std::size_t backslashes = 0;
-    for (char16_t c : text) {
-        if (c == u'\\') {
-            ++backslashes;
-            continue;
-        }
-        // Backslashes count only before a double quote: there they are doubled, and one more escapes the quote.
-        quoted.append(c == u'"' ? 2 * backslashes + 1 : backslashes, u'\\');
-        quoted.push_back(c);
-        backslashes = 0;
-    }
-    // The closing quote follows, so trailing backslashes are doubled too.
-    quoted.append(2 * backslashes, u'\\');
-    quoted.push_back(u'"');
-    return quoted;
-}
 
 void run_movie_worker_program(const std::filesystem::path& program, const InstallOptions& options,
                               const std::filesystem::path& output_folder, const std::string& stem,

@@ -8,14 +8,15 @@
 
 #include "core/install_options.h"
 #include "core/report.h"
+#include "platform/process.h"
 
 namespace tessavon::setup {
 
 // At most this much of a worker's output is kept for its failure message; the rest is read and dropped.
 inline constexpr std::size_t max_movie_worker_output = 65536;
 
-// One argument of a Windows command line, quoted so that the child's argument splitting gives it back as it was.
-std::u16string quote_argument(std::u16string_view text);
+// The worker's command line is written with the platform's quoting, on every platform the same.
+using platform::quote_argument;
 
 // run_movie_worker with the child named: the setup executable itself in an installation, another program in tests.
 void run_movie_worker_program(const std::filesystem::path& program, const InstallOptions& options,

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessavon::setup::platform {
@@ -17,6 +18,10 @@ struct ChildStartMessages {
     std::string handles = "Cannot limit child handles";
     std::string start = "Cannot start child process";
 };
+
+// One argument of a Windows command line, quoted so that CommandLineToArgvW gives it back unchanged: always in
+// double quotes, backslashes doubled only before a double quote or the closing quote.
+std::u16string quote_argument(std::u16string_view text);
 
 // Standard input is the null device, standard output and error are one pipe read by the parent,
 // and no other descriptor of the parent reaches the child, whichever thread opened it.
@@ -48,9 +53,10 @@ public:
 private:
     bool reap(bool block);
 
+    // Descriptors here, handles on Windows (where the process handle is the exit watch).
     int id_ = -1;
-    int output_ = -1;
-    int exit_watch_ = -1;
+    std::intptr_t output_ = -1;
+    std::intptr_t exit_watch_ = -1;
     bool ended_ = false;
     std::uint32_t exit_code_ = 0;
 };

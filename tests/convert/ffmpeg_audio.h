@@ -31,7 +31,7 @@ struct WavReadBack {
 inline WavReadBack read_wav_file_with_ffmpeg(const std::filesystem::path& path) {
     WavReadBack result;
     AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, path.c_str(), av_find_input_format("wav"), nullptr) < 0) return result;
+    if (avformat_open_input(&format, path.string().c_str(), av_find_input_format("wav"), nullptr) < 0) return result;
     std::unique_ptr<AVFormatContext*, void (*)(AVFormatContext**)> format_owner(&format, avformat_close_input);
     if (avformat_find_stream_info(format, nullptr) < 0 || format->nb_streams != 1) return result;
     const AVCodecParameters* parameters = format->streams[0]->codecpar;

@@ -5,8 +5,10 @@
 
 namespace tessavon::setup::testing_support {
 
-inline const std::filesystem::path setup_program = std::filesystem::path(TESSAVON_BIN_DIR) / "tessavon-setup";
-inline const std::filesystem::path test_child = std::filesystem::path(TESSAVON_BIN_DIR) / "tessavon-test-child";
+inline const std::filesystem::path setup_program =
+    std::filesystem::path(TESSAVON_BIN_DIR) / ("tessavon-setup" TESSAVON_EXECUTABLE_SUFFIX);
+inline const std::filesystem::path test_child =
+    std::filesystem::path(TESSAVON_BIN_DIR) / ("tessavon-test-child" TESSAVON_EXECUTABLE_SUFFIX);
 // Tessavon.iso, plan.json, elf_sha256.txt, recipe.json and package.bin of the demo disc.
 inline const std::filesystem::path demo_folder = std::filesystem::path(TESSAVON_BINARY_DIR) / "demo";
 inline const std::filesystem::path demo_runtime =

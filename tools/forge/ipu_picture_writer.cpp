@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <stdexcept>
 
 namespace tessavon::setup::forge {
@@ -91,7 +92,7 @@ const std::array<std::array<double, 8>, 8>& dct_basis() {
         std::array<std::array<double, 8>, 8> table{};
         for (int u = 0; u < 8; ++u) {
             double c = u == 0 ? std::sqrt(0.5) : 1.0;
-            for (int x = 0; x < 8; ++x) table[u][x] = 0.5 * c * std::cos((2 * x + 1) * u * M_PI / 16.0);
+            for (int x = 0; x < 8; ++x) table[u][x] = 0.5 * c * std::cos((2 * x + 1) * u * std::numbers::pi / 16.0);
         }
         return table;
     }();

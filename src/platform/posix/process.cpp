@@ -117,7 +117,7 @@ ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vect
     output_ = read_end.release();
     // Called directly: this C library's pidfd header lacks C linkage. Without pidfds (kernels before 5.3) the
     // waits fall back to polling.
-    exit_watch_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    exit_watch_ = ::syscall(SYS_pidfd_open, pid, 0);
 }
 
 ChildProcess::~ChildProcess() {
@@ -125,15 +125,15 @@ ChildProcess::~ChildProcess() {
         kill();
         reap(true);
     }
-    if (output_ >= 0) ::close(output_);
-    if (exit_watch_ >= 0) ::close(exit_watch_);
+    if (output_ >= 0) ::close(static_cast<int>(output_));
+    if (exit_watch_ >= 0) ::close(static_cast<int>(exit_watch_));
 }
 
 void ChildProcess::collect_output(std::string& output, std::size_t limit) {
     char piece[4096];
     std::size_t taken = 0;
     while (taken < max_bytes_per_collection) {
-        ssize_t count = ::read(output_, piece, sizeof piece);
+        ssize_t count = ::read(static_cast<int>(output_), piece, sizeof piece);
         if (count < 0 && errno == EINTR) continue;
         if (count <= 0) return;  // empty for now, closed, or failing: done either way
         taken += static_cast<std::size_t>(count);
@@ -145,7 +145,7 @@ void ChildProcess::collect_output(std::string& output, std::size_t limit) {
 bool ChildProcess::wait_for_exit(std::chrono::milliseconds timeout) {
     if (ended_) return true;
     if (exit_watch_ >= 0) {
-        pollfd watch{exit_watch_, POLLIN, 0};
+        pollfd watch{static_cast<int>(exit_watch_), POLLIN, 0};
         ::poll(&watch, 1,
                static_cast<int>(timeout.count()));  // an interrupted wait just ends early
         return reap(false);

@@ -1,0 +1,97 @@
+// The journal file through WriteFile at offsets and FlushFileBuffers, into zero-filled space reserved ahead.
+#include "platform/journal_file.h"
+
+#include <io.h>
+#include <windows.h>
+
+#include <fcntl.h>
+
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+#include "core/text.h"
+#include "platform/durability.h"
+#include "platform/system_error_text.h"
+#include "platform/win32/wide_path.h"
+
+namespace tessavon::setup::platform {
+namespace {
+
+constexpr std::uint64_t reserve_step = 64 * 1024;
+
+HANDLE handle_of(int descriptor) {
+    return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+}
+
+// Writes every byte at `offset`; false with the last error set on failure.
+bool write_all(HANDLE handle, const char* data, std::size_t size, std::uint64_t offset) {
+    while (size > 0) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        DWORD piece = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+        DWORD written = 0;
+        if (!WriteFile(handle, data, piece, &written, &at)) return false;
+        if (written == 0) {
+            SetLastError(ERROR_WRITE_FAULT);
+            return false;
+        }
+        data += written;
+        size -= written;
+        offset += written;
+    }
+    return true;
+}
+
+}  // namespace
+
+JournalFile::JournalFile(const std::filesystem::path& path, std::string_view header) : path_(path) {
+    HANDLE handle = CreateFileW(extended_path(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                nullptr);
+    if (handle == INVALID_HANDLE_VALUE) fail(static_cast<int>(GetLastError()));
+    handle_ = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR);
+    if (handle_ < 0) {
+        CloseHandle(handle);
+        fail(ERROR_TOO_MANY_OPEN_FILES);
+    }
+    append(header);
+    flush_folder(path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path());
+}
+
+JournalFile::~JournalFile() {
+    if (handle_ >= 0) _close(handle_);
+}
+
+void JournalFile::append(std::string_view record) {
+    if (end_ + record.size() > reserved_) reserve(end_ + record.size());
+    HANDLE handle = handle_of(handle_);
+    if (!write_all(handle, record.data(), record.size(), end_)) fail(static_cast<int>(GetLastError()));
+    if (!FlushFileBuffers(handle)) fail(static_cast<int>(GetLastError()));
+    end_ += record.size();
+}
+
+void JournalFile::reserve(std::uint64_t size) {
+    std::uint64_t target = (size / reserve_step + 1) * reserve_step;
+    std::vector<char> zeros(static_cast<std::size_t>(target - reserved_), 0);
+    HANDLE handle = handle_of(handle_);
+    if (!write_all(handle, zeros.data(), zeros.size(), reserved_)) fail(static_cast<int>(GetLastError()));
+    if (!FlushFileBuffers(handle)) fail(static_cast<int>(GetLastError()));
+    reserved_ = target;
+}
+
+void JournalFile::fail(int code) const {
+    throw SetupError("Cannot write " + path_to_utf8(path_) + ": " + system_error_text(code));
+}
+
+void remove_durably(const std::filesystem::path& path) {
+    if (!DeleteFileW(extended_path(path).c_str())) {
+        DWORD code = GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return;
+        throw SetupError("Cannot remove " + path_to_utf8(path) + ": " + system_error_text(static_cast<int>(code)));
+    }
+    flush_folder(path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path());
+}
+
+}  // namespace tessavon::setup::platform
