@@ -13,8 +13,8 @@ namespace fs = std::filesystem;
 TEST(SetupExecutablePath, IsTheFullPathOfTheRunningProgram) {
     fs::path path = setup_executable_path();
     EXPECT_TRUE(path.is_absolute()) << path;
-    EXPECT_EQ(path.filename(), "app_tests");
-    EXPECT_TRUE(fs::equivalent(path, fs::path(TESSAVON_BIN_DIR) / "app_tests")) << path;
+    EXPECT_EQ(path.filename(), "app_tests" TESSAVON_EXECUTABLE_SUFFIX);
+    EXPECT_TRUE(fs::equivalent(path, fs::path(TESSAVON_BIN_DIR) / ("app_tests" TESSAVON_EXECUTABLE_SUFFIX))) << path;
 }
 
 }  // namespace

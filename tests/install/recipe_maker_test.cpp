@@ -108,7 +108,7 @@ TEST_F(RecipeMakerTest, FailsLikeTheInstallationWould) {
 }
 
 std::uint32_t run_maker(const std::vector<std::string>& options, const fs::path& folder) {
-    return testing_support::run_child(fs::path(TESSAVON_BIN_DIR) / "tessavon-recipe-maker", options, folder).exit_code;
+    return testing_support::run_child(fs::path(TESSAVON_BIN_DIR) / ("tessavon-recipe-maker" TESSAVON_EXECUTABLE_SUFFIX), options, folder).exit_code;
 }
 
 TEST_F(RecipeMakerTest, CommandWritesTheRecipeWithTheOneSerialiser) {

@@ -10,7 +10,7 @@ inline const std::filesystem::path setup_program =
 inline const std::filesystem::path test_child =
     std::filesystem::path(TESSAVON_BIN_DIR) / ("tessavon-test-child" TESSAVON_EXECUTABLE_SUFFIX);
 // Tessavon.iso, plan.json, elf_sha256.txt, recipe.json and package.bin of the demo disc.
-inline const std::filesystem::path demo_folder = std::filesystem::path(TESSAVON_BINARY_DIR) / "demo";
+inline const std::filesystem::path demo_folder = std::filesystem::path(TESSAVON_DEMO_DIR);
 inline const std::filesystem::path demo_runtime =
     std::filesystem::path(TESSAVON_SOURCE_DIR) / "src/resources/demo_runtime";
 

@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Runs the Windows build's tests under Wine in a fresh prefix: the test suites, then the real tessavon-setup.exe
+# end to end, its installation compared with the Linux build's, and its resources read back by independent tools.
+# Usage: tools/run_windows_tests.sh <windows-build-folder> <linux-build-folder>
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+[ $# -eq 2 ] || { echo "Usage: tools/run_windows_tests.sh <windows-build-folder> <linux-build-folder>" >&2; exit 2; }
+windows="$(realpath "$1")"
+linux="$(realpath "$2")"
+"$root/tools/install_dependencies.sh" wine64 icoutils liblnk-utils binutils-mingw-w64-x86-64
+
+scratch="$(mktemp -d)"
+export WINEPREFIX="$scratch/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+started=$(date +%s)
+wineboot -i >/dev/null 2>&1
+wineserver -w
+echo "Wine prefix ready: $(( $(date +%s) - started )) s"
+
+ctest --test-dir "$windows" --output-on-failure -j2
+
+setup="$windows/bin/tessavon-setup.exe"
+demo="$(dirname "$(cat "$windows/src/resources/embedded_package.txt")")"
+iso="$demo/Tessavon.iso"
+work="$scratch/work"
+mkdir -p "$work"
+failures=0
+fail() {
+  echo "FAILED: $*" >&2
+  failures=$((failures + 1))
+}
+# Runs setup under Wine; the exit code is kept in $status.
+run_setup() {
+  set +e
+  wine "$setup" "$@" >"$work/output.txt" 2>&1
+  status=$?
+  set -e
+}
+json() {  # json <file> <python expression over d>
+  python3 -c "import json,sys; d=json.load(open(sys.argv[1])); print($2)" "$1"
+}
+expect() {  # expect <what> <actual> <expected>
+  [ "$2" = "$3" ] || fail "$1: got '$2', expected '$3'"
+}
+
+run_setup --validate-iso --iso "$iso" --report "$work/validate.json"
+expect "--validate-iso exit code" "$status" 0
+expect "--validate-iso digest" "$(json "$work/validate.json" 'd["elf_sha256"]')" "$(cat "$demo/elf_sha256.txt")"
+
+run_setup --check-package --report "$work/package.json"
+expect "--check-package exit code" "$status" 0
+expect "--check-package keys" "$(json "$work/package.json" 'list(d)')" "['files', 'assets', 'native', 'platforms', 'success']"
+
+run_setup --install --iso "$iso" --destination "$work/windows" --platform windows --report "$work/install.json"
+expect "--install windows exit code" "$status" 0
+expect "--install windows success" "$(json "$work/install.json" 'd["success"]')" True
+assets="$(json "$work/install.json" 'd["assets"]')"
+[ "$(json "$work/install.json" 'd["converted_movies"]')" -gt 0 ] || fail "the Windows installation converted no movie"
+for metadata in "$work"/windows/data/media/movies/*.json; do
+  expect "encoder named in $(basename "$metadata")" "$(json "$metadata" '"x264" in d["converter"] and "x264" in d["video"]')" True
+done
+
+run_setup --verify-installation "$work/windows/data" --report "$work/verify.json"
+expect "--verify-installation exit code" "$status" 0
+expect "--verify-installation assets" "$(json "$work/verify.json" 'd["assets"]')" "$assets"
+
+run_setup --install --iso "$iso" --destination "$work/windows" --platform windows --report "$work/again.json"
+expect "second installation exit code" "$status" 0
+expect "second installation reuses every asset" "$(json "$work/again.json" 'd["reused_assets"]')" "$assets"
+expect "second installation converts no movie" "$(json "$work/again.json" 'd["converted_movies"]')" 0
+
+run_setup --install --iso "$iso" --destination "$work/steamdeck" --platform steamdeck --report "$work/deck.json"
+expect "--install steamdeck exit code" "$status" 0
+[ -f "$work/steamdeck/launch.sh" ] || fail "the Steam Deck installation has no launch.sh"
+
+# The non-movie files equal the Linux build's installation of the same disc, byte for byte.
+"$linux/bin/tessavon-setup" --install --iso "$iso" --destination "$work/linux" --platform windows \
+  --no-shortcuts --report "$work/linux.json" || fail "the Linux installation failed"
+non_movie='[(a["path"], a["bytes"], a["sha256"]) for a in d["assets"] if not a["path"].startswith("media/movies/")]'
+expect "non-movie files of both installations" "$(json "$work/windows/data/manifest.json" "$non_movie")" \
+  "$(json "$work/linux/data/manifest.json" "$non_movie")"
+
+# Bad input keeps its message and exit code.
+run_setup --install --report "$work/unknown.json" --iso "$iso" --destination "$work/windows" --unknown
+expect "unknown argument exit code" "$status" 1
+expect "unknown argument message" "$(json "$work/unknown.json" 'd["error"]')" "Unknown setup argument: --unknown"
+touch "$work/windows/.tessavon-setup.lock"
+run_setup --install --iso "$iso" --destination "$work/windows" --report "$work/locked.json"
+expect "held lock exit code" "$status" 1
+json "$work/locked.json" 'd["error"]' | grep -q "^Another setup is using this folder" || fail "held lock message"
+rm "$work/windows/.tessavon-setup.lock"
+
+# The resources, read back from the PE file by tools of their own (into variables: a pipe into grep -q would
+# end its writer early, which pipefail counts as a failure).
+resources="$(wrestool -l "$setup")"
+manifest="$(wrestool -x --raw -t 24 "$setup")"
+headers="$(x86_64-w64-mingw32-objdump -p "$setup")"
+grep -q -- "--type=14 --name=101" <<<"$resources" || fail "no icon group 101: $resources"
+grep -q -- "--type=16 " <<<"$resources" || fail "no version block: $resources"
+package_bytes="$(stat -c %s "$(cat "$windows/src/resources/embedded_package.txt")")"
+grep -q -- "--type=10 --name=201 .*size=$package_bytes\]" <<<"$resources" || fail "RCDATA 201 is not the package"
+grep -q 'requestedExecutionLevel level="asInvoker"' <<<"$manifest" || fail "manifest without asInvoker"
+grep -q '<longPathAware[^>]*>true<' <<<"$manifest" || fail "manifest without long-path awareness"
+grep -q 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' <<<"$manifest" || fail "manifest without common controls 6"
+wrestool -x -t 14 -n 101 "$setup" >"$work/icon.ico"
+sizes="$(icotool -l "$work/icon.ico" | sed -n 's/.*--width=\([0-9]*\).*/\1/p' | sort -n | tr '\n' ' ')"
+expect "icon sizes" "$sizes" "16 24 32 48 64 128 256 "
+grep -q "^Subsystem.*(Windows GUI)" <<<"$headers" || fail "not a Windows GUI program"
+dlls="$(sed -n 's/^\s*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z' | sort -u | tr '\n' ' ')"
+for dll in $dlls; do
+  case "$dll" in
+    libstdc++*|libgcc*|libwinpthread*|avcodec*|avformat*|avutil*|swscale*|libx264*) fail "needs $dll beside it" ;;
+  esac
+done
+
+echo "Windows tests under Wine: $(( $(date +%s) - started )) s, $failures failed checks"
+[ "$failures" -eq 0 ]
