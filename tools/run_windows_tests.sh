@@ -10,7 +10,10 @@ linux="$(realpath "$2")"
 "$root/tools/install_dependencies.sh" wine64 icoutils liblnk-utils binutils-mingw-w64-x86-64
 
 scratch="$(mktemp -d)"
-export WINEPREFIX="$scratch/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# A home of its own: Wine links the prefix's desktop to the home folder, and must not add menu entries there.
+mkdir -p "$scratch/home"
+export HOME="$scratch/home" WINEPREFIX="$scratch/prefix" WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 cleanup() {
   wineserver -k 2>/dev/null || true
   rm -rf "$scratch"
@@ -55,7 +58,7 @@ run_setup --check-package --report "$work/package.json"
 expect "--check-package exit code" "$status" 0
 expect "--check-package keys" "$(json "$work/package.json" 'list(d)')" "['files', 'assets', 'native', 'platforms', 'success']"
 
-run_setup --install --iso "$iso" --destination "$work/windows" --platform windows --report "$work/install.json"
+run_setup --install --iso "$iso" --destination "$work/windows" --platform windows --desktop --report "$work/install.json"
 expect "--install windows exit code" "$status" 0
 expect "--install windows success" "$(json "$work/install.json" 'd["success"]')" True
 assets="$(json "$work/install.json" 'd["assets"]')"
@@ -64,14 +67,31 @@ for metadata in "$work"/windows/data/media/movies/*.json; do
   expect "encoder named in $(basename "$metadata")" "$(json "$metadata" '"x264" in d["converter"] and "x264" in d["video"]')" True
 done
 
+# The shortcuts, read back by an independent reader of .lnk files.
+destination="$(json "$work/install.json" 'd["destination"]')"
+shortcuts="$(json "$work/windows/installation.json" '"\n".join(d["shortcuts"])')"
+expect "shortcuts made" "$(wc -l <<<"$shortcuts")" 2
+while read -r shortcut; do
+  link="$(winepath -u "$shortcut")"
+  info="$(lnkinfo "$link" 2>/dev/null)"
+  expect "target of $shortcut" "$(sed -n 's/^\s*Local path\s*: //p' <<<"$info")" "$destination\\tessavon.exe"
+  expect "working folder of $shortcut" "$(sed -n 's/^\s*Working directory\s*: //p' <<<"$info")" "$destination"
+done <<<"$shortcuts"
+
 run_setup --verify-installation "$work/windows/data" --report "$work/verify.json"
 expect "--verify-installation exit code" "$status" 0
 expect "--verify-installation assets" "$(json "$work/verify.json" 'd["assets"]')" "$assets"
 
-run_setup --install --iso "$iso" --destination "$work/windows" --platform windows --report "$work/again.json"
+run_setup --install --iso "$iso" --destination "$work/windows" --platform windows --desktop --report "$work/again.json"
 expect "second installation exit code" "$status" 0
 expect "second installation reuses every asset" "$(json "$work/again.json" 'd["reused_assets"]')" "$assets"
 expect "second installation converts no movie" "$(json "$work/again.json" 'd["converted_movies"]')" 0
+expect "second installation rewrites its shortcuts" "$(json "$work/again.json" 'd["warnings"]')" "[]"
+run_setup --install --iso "$iso" --destination "$work/other" --platform windows --no-start-menu --desktop \
+  --report "$work/other.json"
+expect "another installation's exit code" "$status" 0
+expect "another installation keeps the first one's shortcut" "$(json "$work/other.json" 'd["warnings"]')" \
+  "['Installed successfully, but a shortcut could not be created: An existing Tessavon shortcut points to another installation']"
 
 run_setup --install --iso "$iso" --destination "$work/steamdeck" --platform steamdeck --report "$work/deck.json"
 expect "--install steamdeck exit code" "$status" 0
