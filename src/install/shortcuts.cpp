@@ -1,4 +1,4 @@
-// Shortcuts to the installed game: desktop entries on the desktop and in the applications menu.
+// Shortcuts to the installed game on the desktop and in the programs menu; the platform writes the files.
 #include "install/shortcuts.h"
 
 #include <optional>
@@ -6,10 +6,10 @@
 #include <system_error>
 
 #include "core/error.h"
-#include "core/files.h"
 #include "core/installed_path.h"
 #include "core/text.h"
 #include "platform/known_folders.h"
+#include "platform/shell_link.h"
 
 namespace fs = std::filesystem;
 
@@ -17,123 +17,6 @@ namespace tessavon::setup {
 namespace {
 
 enum class ShortcutFolder { desktop, programs_menu };
-
-// A string value of a desktop entry: backslash, line ends and tabs escaped.
-std::string entry_value(std::string_view text) {
-    std::string value;
-    for (char c : text) {
-        switch (c) {
-            case '\\':
-                value += "\\\\";
-                break;
-            case '\n':
-                value += "\\n";
-                break;
-            case '\r':
-                value += "\\r";
-                break;
-            case '\t':
-                value += "\\t";
-                break;
-            default:
-                value.push_back(c);
-        }
-    }
-    return value;
-}
-
-// One argument of an Exec line, quoted so that no character of the folder name can change the command.
-std::string exec_argument(std::string_view text) {
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted.push_back('\\');
-        if (c == '%') quoted.push_back('%');
-        quoted.push_back(c);
-    }
-    quoted.push_back('"');
-    return quoted;
-}
-
-std::optional<std::string> unescape_value(std::string_view value) {
-    std::string text;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] != '\\') {
-            text.push_back(value[i]);
-            continue;
-        }
-        if (++i == value.size()) return std::nullopt;
-        switch (value[i]) {
-            case '\\':
-                text.push_back('\\');
-                break;
-            case 'n':
-                text.push_back('\n');
-                break;
-            case 'r':
-                text.push_back('\r');
-                break;
-            case 't':
-                text.push_back('\t');
-                break;
-            case 's':
-                text.push_back(' ');
-                break;
-            default:
-                return std::nullopt;
-        }
-    }
-    return text;
-}
-
-// The program of an Exec value: its first argument, quoted or not, with its escapes undone.
-std::optional<std::string> exec_program(std::string_view exec) {
-    std::string program;
-    if (!exec.starts_with('"')) {
-        std::size_t end = exec.find(' ');
-        program = exec.substr(0, end);
-    } else {
-        std::size_t i = 1;
-        for (; i < exec.size() && exec[i] != '"'; ++i) {
-            if (exec[i] == '\\' && i + 1 < exec.size()) ++i;
-            program.push_back(exec[i]);
-        }
-        if (i == exec.size()) return std::nullopt;
-    }
-    std::string unescaped;
-    for (std::size_t i = 0; i < program.size(); ++i) {
-        if (program[i] == '%' && i + 1 < program.size() && program[i + 1] == '%') ++i;
-        unescaped.push_back(program[i]);
-    }
-    if (unescaped.empty()) return std::nullopt;
-    return unescaped;
-}
-
-// The Exec target of the [Desktop Entry] group, or none when the entry has no readable one.
-std::optional<std::string> shortcut_target(std::string_view entry) {
-    bool in_group = false;
-    while (!entry.empty()) {
-        std::size_t end = entry.find('\n');
-        std::string_view line = entry.substr(0, end);
-        entry = end == std::string_view::npos ? std::string_view() : entry.substr(end + 1);
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        if (line.starts_with('[')) {
-            in_group = line == "[Desktop Entry]";
-            continue;
-        }
-        if (!in_group) continue;
-        std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos) continue;
-        std::string_view key = line.substr(0, equals);
-        while (key.ends_with(' ')) key.remove_suffix(1);
-        if (key != "Exec") continue;
-        std::string_view value = line.substr(equals + 1);
-        while (value.starts_with(' ')) value.remove_prefix(1);
-        auto unescaped = unescape_value(value);
-        if (!unescaped) return std::nullopt;
-        return exec_program(*unescaped);
-    }
-    return std::nullopt;
-}
 
 std::u16string folded(std::string_view utf8) {
     return lower_code_units(utf8_to_utf16(utf8));
@@ -145,35 +28,19 @@ std::string make_shortcut(const fs::path& folder, ShortcutFolder kind) {
     fs::path shortcut_folder = *known;
     if (kind == ShortcutFolder::programs_menu) shortcut_folder /= "Tessavon";
     fs::create_directories(shortcut_folder);
-    fs::path link = shortcut_folder / "Tessavon.desktop";
-    std::string target = path_to_utf8(folder / "tessavon.exe");
+    fs::path link = shortcut_folder / platform::shortcut_file_name("Tessavon");
+    fs::path target = folder / "tessavon.exe";
 
     std::error_code error;
     fs::file_status status = fs::symlink_status(link, error);
     if (error && status.type() != fs::file_type::not_found) throw fs::filesystem_error("exists", link, error);
     if (fs::exists(status)) {
         require(!is_reparse_point(link) && fs::is_regular_file(status), "Existing shortcut cannot be inspected");
-        std::string content;
-        try {
-            content = std::string(as_text(read_file(link)));
-        } catch (const std::exception&) {
-            throw SetupError("Existing shortcut cannot be inspected");
-        }
-        auto existing = shortcut_target(content);
-        require(existing.has_value() && is_valid_utf8(*existing) && folded(*existing) == folded(target),
+        auto existing = platform::shortcut_target(link);
+        require(existing.has_value() && folded(*existing) == folded(path_to_utf8(target)),
                 "An existing Tessavon shortcut points to another installation");
     }
-
-    std::string entry = "[Desktop Entry]\nType=Application\nName=Tessavon\nComment=Tessavon\n";
-    entry += "Exec=" + entry_value(exec_argument(target)) + "\n";
-    entry += "Path=" + entry_value(path_to_utf8(folder)) + "\n";
-    entry += "Icon=" + entry_value(target) + "\n";
-    entry += "Terminal=false\n";
-    try {
-        write_file(link, entry);
-    } catch (const std::exception&) {
-        throw SetupError("Cannot save shortcut");
-    }
+    platform::write_shortcut(link, {target, folder, "Tessavon", target});
     return path_to_utf8(link);
 }
 

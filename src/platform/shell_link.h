@@ -1,0 +1,30 @@
+// Shortcut files to a program: freedesktop desktop entries on Linux, shell links (.lnk) on Windows.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace tessavon::setup::platform {
+
+// The file name of a shortcut called `name`: name + ".desktop" here, name + ".lnk" on Windows.
+std::string shortcut_file_name(const std::string& name);
+
+// The target program of the shortcut file at `link`, as UTF-8 text (on Windows the raw path, environment
+// variables not expanded); none when the file holds no target that can be read as text. A file that cannot be
+// opened or loaded as a shortcut at all fails with "Existing shortcut cannot be inspected"; on Windows a shell-link
+// object that cannot be made fails with "Cannot create Windows shortcut" or "Cannot persist Windows shortcut".
+std::optional<std::string> shortcut_target(const std::filesystem::path& link);
+
+struct ShortcutContent {
+    std::filesystem::path target;
+    std::filesystem::path working_folder;
+    std::string description;  // UTF-8
+    std::filesystem::path icon;  // icon index 0 of this file
+};
+
+// Writes the shortcut file, replacing one that is there. Failures: "Cannot save shortcut" (and on Windows the
+// two shell-link object failures above).
+void write_shortcut(const std::filesystem::path& link, const ShortcutContent& content);
+
+}  // namespace tessavon::setup::platform

@@ -1,0 +1,80 @@
+// Shortcuts as shell links (.lnk) through IShellLinkW and IPersistFile; the calling thread has COM initialised.
+#include "platform/shell_link.h"
+
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <vector>
+
+#include "core/error.h"
+#include "platform/win32/wide_path.h"
+
+namespace tessavon::setup::platform {
+namespace {
+
+// Releases a COM interface when it goes.
+template <typename Interface>
+class ComPointer {
+public:
+    ComPointer() = default;
+    ~ComPointer() {
+        if (pointer_ != nullptr) pointer_->Release();
+    }
+    ComPointer(const ComPointer&) = delete;
+    ComPointer& operator=(const ComPointer&) = delete;
+    Interface* operator->() const { return pointer_; }
+    Interface** out() { return &pointer_; }
+    void** out_void() { return reinterpret_cast<void**>(&pointer_); }
+
+private:
+    Interface* pointer_ = nullptr;
+};
+
+struct ShellLink {
+    ComPointer<IShellLinkW> link;
+    ComPointer<IPersistFile> file;
+};
+
+void open_shell_link(ShellLink& shell) {
+    require(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                       shell.link.out_void())),
+            "Cannot create Windows shortcut");
+    require(SUCCEEDED(shell.link->QueryInterface(IID_IPersistFile, shell.file.out_void())),
+            "Cannot persist Windows shortcut");
+}
+
+}  // namespace
+
+std::string shortcut_file_name(const std::string& name) {
+    return name + ".lnk";
+}
+
+std::optional<std::string> shortcut_target(const std::filesystem::path& link) {
+    ShellLink shell;
+    open_shell_link(shell);
+    require(SUCCEEDED(shell.file->Load(link.c_str(), 0)), "Existing shortcut cannot be inspected");
+    std::vector<wchar_t> target(32768);
+    if (FAILED(shell.link->GetPath(target.data(), static_cast<int>(target.size()), nullptr, SLGP_RAWPATH)))
+        return std::nullopt;
+    try {
+        return utf8_text(target.data());
+    } catch (const SetupError&) {
+        return std::nullopt;
+    }
+}
+
+void write_shortcut(const std::filesystem::path& link, const ShortcutContent& content) {
+    ShellLink shell;
+    open_shell_link(shell);
+    std::wstring description = wide_text(content.description);
+    require(SUCCEEDED(shell.link->SetPath(content.target.c_str())) &&
+                SUCCEEDED(shell.link->SetWorkingDirectory(content.working_folder.c_str())) &&
+                SUCCEEDED(shell.link->SetDescription(description.c_str())) &&
+                SUCCEEDED(shell.link->SetIconLocation(content.icon.c_str(), 0)) &&
+                SUCCEEDED(shell.file->Save(link.c_str(), TRUE)),
+            "Cannot save shortcut");
+}
+
+}  // namespace tessavon::setup::platform
