@@ -12,6 +12,10 @@
 #include <string>
 #include <thread>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include "platform/processors.h"
 
 namespace {
@@ -77,6 +81,19 @@ int run(const std::string& behaviour, const std::string& value, int argc, char**
         std::cout << (std::cin.get() == EOF ? "end" : "data") << std::flush;
         return 1;
     }
+#if defined(_WIN32)
+    if (behaviour == "handle") {
+        // Whether a handle value of the parent's names anything here: only what the handle list passes should.
+        DWORD flags = 0;
+        HANDLE handle = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::strtoull(value.c_str(), nullptr, 10)));
+        std::cout << (GetHandleInformation(handle, &flags) ? "open" : "closed") << std::flush;
+        return 1;
+    }
+    if (behaviour == "wait") {
+        std::this_thread::sleep_for(std::chrono::seconds(std::atoi(value.c_str())));
+        return 0;
+    }
+#endif
     std::cerr << "Unknown behaviour: " << behaviour << "\n";
     return 99;
 }

@@ -1,0 +1,142 @@
+// The Win32 platform layer against the system itself (run under Wine): the command line as CommandLineToArgvW
+// splits it, the lock, GUIDs, SHA-256 through BCrypt, and child processes with their handle list.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+#include "core/sha256.h"
+#include "core/text.h"
+#include "platform/guid.h"
+#include "platform/lock_file.h"
+#include "platform/process.h"
+#include "support/build_outputs.h"
+#include "support/child_run.h"
+#include "support/error_message.h"
+#include "support/scratch_folder.h"
+
+namespace tessavon::setup {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ScratchFolder;
+using testing_support::thrown_message;
+
+std::vector<std::u16string> split_by_windows(const std::u16string& line) {
+    std::wstring wide(line.begin(), line.end());
+    int count = 0;
+    wchar_t** list = CommandLineToArgvW(wide.c_str(), &count);
+    EXPECT_NE(list, nullptr);
+    std::vector<std::u16string> arguments;
+    for (int i = 0; list != nullptr && i < count; ++i) {
+        std::wstring argument(list[i]);
+        arguments.emplace_back(argument.begin(), argument.end());
+    }
+    LocalFree(list);
+    return arguments;
+}
+
+TEST(Win32CommandLine, QuotedArgumentsComeBackFromCommandLineToArgvW) {
+    const std::vector<std::vector<std::u16string>> cases = {
+        {u"C:\\Program Files\\setup.exe", u"--iso", u"C:\\dir\\"},
+        {u"prog", u"a\"b", u"a\\\"b", u"a\\\\\"b", u""},
+        {u"prog", u"two words", u"\ttab", u"trailing\\\\", u"\\\\server\\share\\"},
+        {u"prog", u"Tessavon \u00fc \u65e5\u672c.iso", u"--convert-movie", u"\"quoted\""},
+    };
+    for (const auto& arguments : cases) {
+        std::u16string line;
+        for (const std::u16string& argument : arguments) {
+            if (!line.empty()) line.push_back(u' ');
+            line += platform::quote_argument(argument);
+        }
+        EXPECT_EQ(split_by_windows(line), arguments) << utf16_to_utf8(line);
+    }
+}
+
+TEST(Win32Lock, ASecondLockOfTheSameFileFailsWithTheCallersMessageUntilTheFileGoes) {
+    ScratchFolder folder;
+    fs::path lock = folder / ".tessavon-setup.lock";
+    int handle = platform::create_exclusive_file(lock, "held");
+    EXPECT_EQ(thrown_message<SetupError>([&] { platform::create_exclusive_file(lock, "held"); }), "held");
+    platform::close_file(handle);
+    EXPECT_EQ(thrown_message<SetupError>([&] { platform::create_exclusive_file(lock, "held"); }), "held");
+    fs::remove(lock);
+    platform::close_file(platform::create_exclusive_file(lock, "held"));
+    std::string missing = thrown_message<SetupError>(
+        [&] { platform::create_exclusive_file(folder / "no-such-folder" / "lock", "held"); });
+    EXPECT_TRUE(missing.starts_with("Cannot create ")) << missing;
+}
+
+TEST(Win32Guid, GuidsHaveTheRegistryFormAndDiffer) {
+    const std::regex form("\\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\}");
+    std::set<std::string> seen;
+    for (int i = 0; i < 50; ++i) {
+        std::string guid = platform::random_guid_text();
+        EXPECT_TRUE(std::regex_match(guid, form)) << guid;
+        seen.insert(guid);
+    }
+    EXPECT_EQ(seen.size(), 50u);
+}
+
+TEST(Win32Sha256, BCryptGivesTheStandardDigestsAcrossPieces) {
+    EXPECT_EQ(sha256_hex(ByteView()), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    Sha256 pieces;
+    const std::string text = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
+    for (char c : text) pieces.add(ByteView(reinterpret_cast<const std::uint8_t*>(&c), 1));
+    EXPECT_EQ(pieces.finish(), "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+}
+
+TEST(Win32ChildProcess, OnlyThePipeAndTheNullInputAreInherited) {
+    ScratchFolder folder;
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE open_in_parent = CreateEventW(&inheritable, TRUE, FALSE, nullptr);
+    ASSERT_NE(open_in_parent, nullptr);
+    auto value = std::to_string(reinterpret_cast<std::uintptr_t>(open_in_parent));
+    auto run = testing_support::run_child(testing_support::test_child, {"handle", value}, folder.path());
+    CloseHandle(open_in_parent);
+    EXPECT_EQ(run.output, "closed");
+    EXPECT_EQ(run.exit_code, 1u);
+}
+
+TEST(Win32ChildProcess, ExitCodesComeBackWhole) {
+    ScratchFolder folder;
+    const std::vector<std::pair<std::string, std::uint32_t>> cases = {
+        {"0", 0u}, {"1", 1u}, {"-1073741819", 3221225477u}};
+    for (const auto& [given, expected] : cases) {
+        EXPECT_EQ(testing_support::run_child(testing_support::test_child, {"exit", given}, folder.path()).exit_code,
+                  expected)
+            << given;
+    }
+}
+
+TEST(Win32ChildProcess, KillEndsTheChildAtOnceWithExitCodeTwo) {
+    ScratchFolder folder;
+    platform::ChildProcess child(testing_support::test_child,
+                                 {path_to_utf8(testing_support::test_child), "wait", "60"}, folder.path());
+    EXPECT_FALSE(child.wait_for_exit(std::chrono::milliseconds(200)));
+    auto started = std::chrono::steady_clock::now();
+    child.kill();
+    EXPECT_TRUE(child.wait_for_exit(std::chrono::milliseconds(5000)));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_EQ(child.exit_code(), 2u);
+}
+
+TEST(Win32ChildProcess, StartFailuresUseTheCallersWords) {
+    ScratchFolder folder;
+    platform::ChildStartMessages messages;
+    messages.start = "Cannot start the native movie worker";
+    EXPECT_EQ(thrown_message<SetupError>([&] {
+                  platform::ChildProcess child(folder / "missing.exe", {"missing.exe"}, folder.path(), messages);
+              }),
+              "Cannot start the native movie worker");
+}
+
+}  // namespace
+}  // namespace tessavon::setup
