@@ -105,9 +105,10 @@ debian_sources="$(ls "$ffmpeg_prefix/share/sources" "$sdl_prefix/share/sources" 
   echo "Where the source code of every part of tessavon-setup $version is"
   echo
   echo "$name-sources.tar.gz, published beside this release, holds all of it:"
-  echo "  tessavon-setup-$version/   the program ($(git -C "$root" rev-parse --short=12 HEAD 2>/dev/null || echo 'working tree'))"
-  echo "  debian-sources/            Debian's source packages of FFmpeg, x264 and SDL2, as built:"
-  printf '                               %s\n' $debian_sources
+  printf '  %-24s %s\n' "tessavon-setup-$version/" \
+    "the program ($(git -C "$root" rev-parse --short=12 HEAD 2>/dev/null || echo 'working tree'))" \
+    "debian-sources/" "Debian's source packages of FFmpeg, x264 and SDL2, as built:"
+  for dsc in $debian_sources; do printf '  %-24s   %s\n' "" "$dsc"; done
   echo
   echo "tools/build_ffmpeg.sh and tools/build_sdl2.sh in the program's source build them; the configure lines"
   echo "are in FFmpeg-x264-build-configuration.txt and SDL2-build-configuration.txt. OpenSSL's libcrypto is"
