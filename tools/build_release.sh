@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the self-contained Linux release: tessavon-setup with FFmpeg and x264 (tools/build_ffmpeg.sh), OpenSSL's
-# libcrypto and the C++ runtime linked statically, so that it needs nothing but the C library. Makes
+# Builds the self-contained Linux release: tessavon-setup with FFmpeg and x264 (tools/build_ffmpeg.sh), SDL2
+# (tools/build_sdl2.sh), Dear ImGui, FreeType, fontconfig, OpenSSL's libcrypto and the C++ runtime linked
+# statically, so that it needs nothing but the C library. Makes
 # <folder>/tessavon-setup-<version>-linux-x86_64/ (the executable, README.txt, the desktop entry, licenses/),
 # its .tar.gz, and the .tar.gz of the corresponding sources that the GPL asks to go with it.
 #
@@ -73,7 +74,7 @@ cmake --build "$build" --target tessavon-setup -j"${JOBS:-$((processors < 8 ? pr
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
 name="tessavon-setup-$version-linux-x86_64"
 release="$folder/$name"
-rm -rf "$release" "$release.tar.gz" "$name-sources.tar.gz"
+rm -rf "$release" "$release.tar.gz" "$folder/$name-sources.tar.gz"
 mkdir -p "$release/licenses"
 strip -o "$release/tessavon-setup" "$build/bin/tessavon-setup"
 cp "$root/tools/release/README.txt" "$release/README.txt"
@@ -133,8 +134,7 @@ if git -C "$root" rev-parse --git-dir >/dev/null 2>&1; then
 else
   mkdir -p "$sources/tessavon-setup-$version" && cp -a "$root/." "$sources/tessavon-setup-$version/"
 fi
-tar --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$stamp" -C "$sources" -cf - . | gzip -n -9 \
-  >"$folder/$name-sources.tar.gz"
+pack "$folder/$name-sources.tar.gz" "$sources" .
 rm -rf "$sources"
 
 size="$(stat -c %s "$release/tessavon-setup")"
