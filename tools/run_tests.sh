@@ -17,9 +17,10 @@ if [ "${TESSAVON_SKIP_WINDOWS:-0}" = 1 ]; then
   echo "Windows build and its tests under Wine skipped (TESSAVON_SKIP_WINDOWS=1)"
   exit 0
 fi
-# The Windows executable embeds the same package as the Linux one, so their installations can be compared.
+# The Windows executable embeds the same package as the Linux one, so their installations can be compared; the
+# Linux build's CMake options apply to it too.
 package="$(cat "$build/src/resources/embedded_package.txt")"
 digest="$(sed -n 's/^TESSAVON_ELF_SHA256:STRING=//p' "$build/CMakeCache.txt")"
 [ -n "$digest" ] || digest="$(cat "$build/demo/elf_sha256.txt")"
-"$root/tools/build_windows.sh" "$build-windows" -DTESSAVON_PACKAGE="$package" -DTESSAVON_ELF_SHA256="$digest"
+"$root/tools/build_windows.sh" "$build-windows" "$@" -DTESSAVON_PACKAGE="$package" -DTESSAVON_ELF_SHA256="$digest"
 "$root/tools/run_windows_tests.sh" "$build-windows" "$build"
