@@ -16,7 +16,7 @@ constexpr Rect places_box{64, 126, 176, 436};
 constexpr Rect entries_box{252, 126, 564, 436};
 constexpr Rect error_rect{64, 566, 752, 18};
 constexpr Rect filter_button{64, 590, 280, 36};
-constexpr Rect select_button{584, 590, 116, 36};
+constexpr Rect select_button{572, 590, 116, 36};
 constexpr Rect cancel_button{700, 590, 116, 36};
 constexpr int list_padding = 4;
 constexpr int place_row = 30;

@@ -32,13 +32,56 @@ void ellipse_path(ImDrawList& list, ImVec2 min, ImVec2 max) {
     }
 }
 
+// A rounded rectangle whose straight edges are exact: anti-aliased quarter discs in the corners (each reaching
+// a pixel into the straight part, so its inner fringe lies under it), then the straight part without fringe.
+void fill_rounded_rect(ImDrawList& list, ImVec2 min, ImVec2 max, float radius, ImU32 colour) {
+    const float half = std::min(max.x - min.x, max.y - min.y) / 2;
+    if (radius < 0.5f) {
+        list.AddRectFilled(min, max, colour);
+        return;
+    }
+    if (radius >= half) {
+        // A circle or a pill has no straight part both ways; one polygon keeps its middle seamless.
+        list.AddRectFilled(min, max, colour, half);
+        return;
+    }
+    const ImVec2 centres[4] = {ImVec2(min.x + radius, min.y + radius), ImVec2(max.x - radius, min.y + radius),
+                               ImVec2(max.x - radius, max.y - radius), ImVec2(min.x + radius, max.y - radius)};
+    const int segments = std::clamp(static_cast<int>(radius * 1.5f), 4, 64);
+    // Per corner, one pixel along the side where its arc ends and along the side where it starts.
+    const ImVec2 end_step[4] = {ImVec2(1, 0), ImVec2(0, 1), ImVec2(-1, 0), ImVec2(0, -1)};
+    const ImVec2 start_step[4] = {ImVec2(0, 1), ImVec2(-1, 0), ImVec2(0, -1), ImVec2(1, 0)};
+    for (int corner = 0; corner < 4; ++corner) {
+        const ImVec2 c = centres[corner];
+        const float from = 3.14159265f * (1.0f + 0.5f * static_cast<float>(corner));
+        ImVec2 arc_start;
+        ImVec2 arc_end;
+        for (int i = 0; i <= segments; ++i) {
+            const float angle = from + 0.5f * 3.14159265f * static_cast<float>(i) / static_cast<float>(segments);
+            const ImVec2 point(c.x + radius * std::cos(angle), c.y + radius * std::sin(angle));
+            if (i == 0) arc_start = point;
+            arc_end = point;
+            list.PathLineTo(point);
+        }
+        const ImVec2 a = end_step[corner];
+        const ImVec2 b = start_step[corner];
+        list.PathLineTo(ImVec2(arc_end.x + a.x, arc_end.y + a.y));
+        list.PathLineTo(ImVec2(c.x + a.x + b.x, c.y + a.y + b.y));
+        list.PathLineTo(ImVec2(arc_start.x + b.x, arc_start.y + b.y));
+        list.PathFillConvex(colour);
+    }
+    list.AddRectFilled(ImVec2(min.x + radius, min.y), ImVec2(max.x - radius, max.y), colour);
+    list.AddRectFilled(ImVec2(min.x, min.y + radius), ImVec2(min.x + radius, max.y - radius), colour);
+    list.AddRectFilled(ImVec2(max.x - radius, min.y + radius), ImVec2(max.x, max.y - radius), colour);
+}
+
 void fill_shape(ImDrawList& list, ImVec2 min, ImVec2 max, float radius, bool ellipse, ImU32 colour) {
     if (max.x <= min.x || max.y <= min.y) return;
     if (ellipse) {
         ellipse_path(list, min, max);
         list.PathFillConvex(colour);
     } else {
-        list.AddRectFilled(min, max, colour, radius);
+        fill_rounded_rect(list, min, max, radius, colour);
     }
 }
 

@@ -84,6 +84,7 @@ public:
 private:
     void handle(const SDL_Event& event);
     void handle_key(const SDL_Event& event);
+    void forward_key(const SDL_Event& event);
     void handle_button(SDL_GameControllerButton button);
     void browser_key(BrowserKey key);
     void pointer(const SDL_Event& event);
@@ -217,6 +218,8 @@ void WizardWindow::handle(const SDL_Event& event) {
             handle_key(event);
             break;
         case SDL_KEYUP:
+            forward_key(event);
+            break;
         case SDL_TEXTINPUT:
             ImGui_ImplSDL2_ProcessEvent(&event);
             break;
@@ -288,9 +291,7 @@ void WizardWindow::handle_key(const SDL_Event& event) {
             if (key == SDLK_BACKSPACE) return browser_key(BrowserKey::parent);
             return;
         }
-        ImGui_ImplSDL2_ProcessEvent(&event);
-        // Dear ImGui 1.86 reads keys as held states: a press and release within one frame would be lost.
-        frame();
+        forward_key(event);
         return;
     }
     if (wizard_.message()) typing = false;
@@ -315,8 +316,20 @@ void WizardWindow::handle_key(const SDL_Event& event) {
         if (key == SDLK_SPACE) return wizard_.activate_focused();
         return;
     }
+    forward_key(event);
+}
+
+void WizardWindow::forward_key(const SDL_Event& event) {
     ImGui_ImplSDL2_ProcessEvent(&event);
-    frame();
+    // The backend reads the modifiers as they are now, which may be after the key's own release.
+    ImGuiIO& io = ImGui::GetIO();
+    const Uint16 mod = event.key.keysym.mod;
+    io.KeyCtrl = (mod & KMOD_CTRL) != 0;
+    io.KeyShift = (mod & KMOD_SHIFT) != 0;
+    io.KeyAlt = (mod & KMOD_ALT) != 0;
+    io.KeySuper = (mod & KMOD_GUI) != 0;
+    // Dear ImGui 1.86 reads keys as held states: a press and release within one frame would be lost.
+    if (event.type == SDL_KEYDOWN) frame();
 }
 
 void WizardWindow::handle_button(SDL_GameControllerButton button) {

@@ -1,0 +1,225 @@
+// The real tessavon-setup on a private Xvfb display, driven with xdotool and read back through screenshots.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/process.h"
+#include "support/build_outputs.h"
+#include "support/child_run.h"
+#include "support/scoped_variable.h"
+#include "wizard/palette.h"
+
+namespace tessavon::setup::testing_support {
+
+using namespace std::chrono_literals;
+
+struct Pixel {
+    std::uint8_t r = 0;
+    std::uint8_t g = 0;
+    std::uint8_t b = 0;
+    bool operator==(const Pixel&) const = default;
+    bool operator==(const Colour& colour) const { return r == colour.r && g == colour.g && b == colour.b; }
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Pixel& pixel) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", pixel.r, pixel.g, pixel.b);
+    return out << text;
+}
+
+// A screenshot of the window, in window pixels.
+struct Screenshot {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+    std::filesystem::path file;  // the PNG kept for a person to look at
+
+    Pixel at(int x, int y) const {
+        if (x < 0 || y < 0 || x >= width || y >= height) return {};
+        const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+        return {rgb[i], rgb[i + 1], rgb[i + 2]};
+    }
+    bool has(int x, int y, Colour colour) const { return at(x, y) == colour; }
+};
+
+// Reads a binary PPM ("P6") as ImageMagick writes it.
+inline Screenshot read_ppm(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int width = 0;
+    int height = 0;
+    int maximum = 0;
+    in >> magic >> width >> height >> maximum;
+    in.get();
+    Screenshot shot;
+    if (magic != "P6" || width <= 0 || height <= 0 || maximum != 255) return shot;
+    shot.width = width;
+    shot.height = height;
+    shot.rgb.resize(static_cast<std::size_t>(width) * height * 3);
+    in.read(reinterpret_cast<char*>(shot.rgb.data()), static_cast<std::streamsize>(shot.rgb.size()));
+    if (!in) return {};
+    return shot;
+}
+
+inline ChildRun run_tool(const std::string& program, const std::vector<std::string>& arguments) {
+    return run_child(program, arguments, std::filesystem::temp_directory_path());
+}
+
+// An Xvfb server of our own on the first free display, the DISPLAY of this process while it lives.
+class XvfbServer {
+public:
+    XvfbServer() {
+        // A display number of our own: the first from a per-process start whose lock file is free and whose
+        // server comes up.
+        const int base = 200 + static_cast<int>(std::chrono::steady_clock::now().time_since_epoch().count() % 600);
+        for (int attempt = 0; attempt < 40 && display_.empty(); ++attempt) {
+            const std::string display = ":" + std::to_string(base + attempt);
+            if (std::filesystem::exists("/tmp/.X" + std::to_string(base + attempt) + "-lock")) continue;
+            auto server = std::make_unique<platform::ChildProcess>(
+                "/usr/bin/Xvfb",
+                std::vector<std::string>{"Xvfb", display, "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+                                         "-noreset"},
+                std::filesystem::temp_directory_path());
+            auto variable = std::make_unique<ScopedVariable>("DISPLAY", display.c_str());
+            const auto deadline = std::chrono::steady_clock::now() + 20s;
+            while (std::chrono::steady_clock::now() < deadline) {
+                if (server->wait_for_exit(50ms)) break;
+                std::string ignored;
+                server->collect_output(ignored, 1 << 16);
+                if (run_tool("/usr/bin/xdotool", {"getdisplaygeometry"}).exit_code == 0) {
+                    display_ = display;
+                    server_ = std::move(server);
+                    display_variable_ = std::move(variable);
+                    break;
+                }
+            }
+        }
+        if (display_.empty()) ADD_FAILURE() << "no Xvfb display could be started";
+        wayland_variable_ = std::make_unique<ScopedVariable>("WAYLAND_DISPLAY", nullptr);
+    }
+
+    const std::string& display() const { return display_; }
+
+private:
+    std::unique_ptr<platform::ChildProcess> server_;
+    std::string display_;
+    std::unique_ptr<ScopedVariable> display_variable_;
+    std::unique_ptr<ScopedVariable> wayland_variable_;
+};
+
+// The setup program's window: started without a mode, found by its title, given keys and clicks.
+class SetupWindow {
+public:
+    // `shots` is the folder for this run's screenshots; the program starts in `working_folder`.
+    SetupWindow(const std::vector<std::string>& options, const std::filesystem::path& working_folder,
+                std::filesystem::path shots)
+        : shots_(std::move(shots)) {
+        std::filesystem::remove_all(shots_);
+        std::filesystem::create_directories(shots_);
+        std::vector<std::string> arguments = {setup_program.string()};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        program_ = std::make_unique<platform::ChildProcess>(setup_program, arguments, working_folder);
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (window_.empty() && std::chrono::steady_clock::now() < deadline) {
+            if (program_->wait_for_exit(50ms)) break;
+            program_->collect_output(output_, 1 << 20);
+            ChildRun search = run_tool("/usr/bin/xdotool", {"search", "--name", "^Tessavon Setup$"});
+            if (search.exit_code == 0) window_ = search.output.substr(0, search.output.find('\n'));
+        }
+        if (window_.empty()) {
+            ADD_FAILURE() << "no setup window appeared; setup said: " << output_;
+            return;
+        }
+        // Keys go to the focused window; there is no window manager to give it the focus.
+        run_tool("/usr/bin/xdotool", {"windowfocus", "--sync", window_});
+        run_tool("/usr/bin/xdotool", {"mousemove", "0", "0"});
+    }
+
+    ~SetupWindow() {
+        if (program_ && !program_->wait_for_exit(0ms)) program_->kill();
+    }
+
+    int process_id() const { return program_->id(); }
+
+    // One key or chord as xdotool names it ("Tab", "shift+Tab", "Return", "ctrl+a").
+    void key(const std::string& keys) {
+        run_tool("/usr/bin/xdotool", {"key", "--clearmodifiers", keys});
+        settle();
+    }
+    void type(const std::string& text) {
+        run_tool("/usr/bin/xdotool", {"type", "--delay", "15", text});
+        settle();
+    }
+    // A left click at window coordinates; `count` 2 is a double click.
+    void click(int x, int y, int count = 1) {
+        run_tool("/usr/bin/xdotool", {"mousemove", "--window", window_, std::to_string(x), std::to_string(y)});
+        std::this_thread::sleep_for(30ms);
+        run_tool("/usr/bin/xdotool", {"click", "--repeat", std::to_string(count), "--delay", "60", "1"});
+        settle();
+    }
+
+    // Takes a screenshot and keeps it as <number>-<name>.png.
+    Screenshot shot(const std::string& name) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%02d-", ++shots_taken_);
+        const std::filesystem::path png = shots_ / (number + name + ".png");
+        const std::filesystem::path ppm = shots_ / "last.ppm";
+        run_tool("/usr/bin/import", {"-window", window_, png.string()});
+        run_tool("/usr/bin/convert", {png.string(), "-depth", "8", ppm.string()});
+        Screenshot screenshot = read_ppm(ppm);
+        std::filesystem::remove(ppm);
+        screenshot.file = png;
+        return screenshot;
+    }
+
+    // Screenshots until `ready` holds (the last one is kept under `name`), at most `timeout`.
+    template <typename Ready>
+    Screenshot wait_for(const std::string& name, Ready ready, std::chrono::seconds timeout = 30s) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        const std::filesystem::path probe = shots_ / "probe.ppm";
+        for (;;) {
+            run_tool("/usr/bin/import", {"-window", window_, "-depth", "8", probe.string()});
+            Screenshot screenshot = read_ppm(probe);
+            if (screenshot.width > 0 && ready(screenshot)) break;
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "timed out waiting for " << name;
+                break;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        std::filesystem::remove(probe);
+        return shot(name);
+    }
+
+    // The exit code once the program has ended by itself (at most `timeout`), or none.
+    std::optional<std::uint32_t> exit_code(std::chrono::seconds timeout = 30s) {
+        if (!program_->wait_for_exit(std::chrono::duration_cast<std::chrono::milliseconds>(timeout))) return std::nullopt;
+        program_->collect_output(output_, 1 << 20);
+        return program_->exit_code();
+    }
+    const std::string& output() const { return output_; }
+    bool running() { return !program_->wait_for_exit(0ms); }
+
+private:
+    // Lets the window take the input in before the next action.
+    void settle() { std::this_thread::sleep_for(120ms); }
+
+    std::filesystem::path shots_;
+    std::unique_ptr<platform::ChildProcess> program_;
+    std::string window_;
+    std::string output_;
+    int shots_taken_ = 0;
+};
+
+}  // namespace tessavon::setup::testing_support
