@@ -1,8 +1,10 @@
 // The wizard as a person uses it: the real tessavon-setup on Xvfb, keys and clicks in, screenshots out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -235,17 +237,25 @@ std::vector<int> children_of(int process) {
     return children;
 }
 
-// Holds the first movie worker the installation starts, so the cancel meets a run that is surely under way:
-// the game data is in the folder and the movie stage waits for its worker.
-int hold_first_movie_worker(int setup, std::chrono::seconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+// Holds every movie worker the installation starts (each the moment it appears, for a second after the first),
+// so the cancel meets a run that is surely under way: the game data is in the folder, the movie stage waits.
+std::vector<int> hold_movie_workers(int setup, std::chrono::seconds timeout) {
+    std::vector<int> held;
+    auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
         for (int child : children_of(setup)) {
-            if (testing_support::run_tool("/bin/kill", {"-STOP", std::to_string(child)}).exit_code == 0) return child;
+            if (std::find(held.begin(), held.end(), child) != held.end()) continue;
+            // Only once it runs the worker: stopped between fork and exec, it would hold its parent's spawn too.
+            std::ifstream command_line("/proc/" + std::to_string(child) + "/cmdline");
+            const std::string words((std::istreambuf_iterator<char>(command_line)), std::istreambuf_iterator<char>());
+            if (words.find("--convert-movie") == std::string::npos) continue;
+            if (testing_support::run_tool("/bin/kill", {"-STOP", std::to_string(child)}).exit_code != 0) continue;
+            if (held.empty()) deadline = std::chrono::steady_clock::now() + 1s;
+            held.push_back(child);
         }
         std::this_thread::sleep_for(1ms);
     }
-    return 0;
+    return held;
 }
 
 TEST_F(WizardWindowTest, ACancelledInstallationLeavesTheFolderAsItWasAndExitsWithOne) {
@@ -261,10 +271,25 @@ TEST_F(WizardWindowTest, ACancelledInstallationLeavesTheFolderAsItWasAndExitsWit
         window->wait_for("page-" + std::to_string(page), [page](const Screenshot& s) { return page_shown(s, page); });
     }
     window->click(primary_x, footer_y);  // Create folder
-    const int worker = hold_first_movie_worker(window->process_id(), 60s);
-    ASSERT_NE(worker, 0) << "no movie worker started";
-    window->wait_for("installing", [](const Screenshot& s) { return page_shown(s, 4); });
+    const std::vector<int> workers = hold_movie_workers(window->process_id(), 60s);
+    ASSERT_FALSE(workers.empty()) << "no movie worker started";
+    Screenshot installing = window->wait_for("installing", [](const Screenshot& s) { return page_shown(s, 4); });
     EXPECT_NE(testing_support::snapshot_tree(destination), before) << "the game data is being installed";
+
+    // The movie stage starts at 75%: the bar (266, 231)-(846, 239) is filled 435 pixels, then the track.
+    EXPECT_TRUE(installing.has(600, 235, palette::accent));
+    EXPECT_TRUE(installing.has(699, 235, palette::accent));
+    EXPECT_TRUE(installing.has(703, 235, palette::track));
+    EXPECT_TRUE(installing.has(840, 235, palette::track));
+
+    // Back and the primary button are both disabled while installing, and look alike: the face mixes what is
+    // around the buttons with the secondary face, the border is the separator colour.
+    for (auto [dx, dy] : {std::pair{10, 4}, {100, 30}, {58, 0}, {0, 18}, {115, 18}, {58, 35}}) {
+        EXPECT_EQ(installing.at(470 + dx, 605 + dy), installing.at(596 + dx, 605 + dy)) << dx << ", " << dy;
+    }
+    const Pixel around = installing.at(465, 620);
+    EXPECT_TRUE(installing.has(606, 609, blend(Colour{around.r, around.g, around.b}, palette::face, 120)));
+    EXPECT_TRUE(installing.has(654, 605, palette::separator));
 
     window->key("Escape");
     window->wait_for("cancel-question", [](const Screenshot& s) { return shaded(s); });
@@ -276,12 +301,11 @@ TEST_F(WizardWindowTest, ACancelledInstallationLeavesTheFolderAsItWasAndExitsWit
     EXPECT_EQ(testing_support::snapshot_tree(destination), before);
     window->key("Return");  // Close
     EXPECT_EQ(window->exit_code(), std::optional<std::uint32_t>(1)) << window->output();
-    testing_support::run_tool("/bin/kill", {"-KILL", std::to_string(worker)});
+    for (int worker : workers) testing_support::run_tool("/bin/kill", {"-KILL", std::to_string(worker)});
 }
 
-// The disc image becomes a pipe between the review and the install, so the installation waits at its first
-// progress value until the test lets it fail.
-TEST_F(WizardWindowTest, TheFirstPercentIsADotAndAFailedInstallationShowsTheFailureIcon) {
+// The disc image goes away between the review and the install, so the installation fails at its first step.
+TEST_F(WizardWindowTest, AFailedInstallationShowsTheFailureIconAndExitsWithOne) {
     const fs::path disc = work_ / "disc.iso";
     fs::copy_file(disc_, disc);
     auto window = open({"--iso", disc.string(), "--destination", (scratch_ / "Tessavon").string()});
@@ -291,33 +315,14 @@ TEST_F(WizardWindowTest, TheFirstPercentIsADotAndAFailedInstallationShowsTheFail
         window->wait_for("page-" + std::to_string(page), [page](const Screenshot& s) { return page_shown(s, page); });
     }
     fs::remove(disc);
-    ASSERT_EQ(testing_support::run_tool("/usr/bin/mkfifo", {disc.string()}).exit_code, 0u);
     window->click(primary_x, footer_y);
-
-    // The bar (266, 231)-(846, 239) at 1%: a fill as wide as the bar is high, then the track.
-    Screenshot dot = window->wait_for("one-percent", [](const Screenshot& s) {
-        return page_shown(s, 4) && s.has(270, 235, palette::accent);
-    });
-    EXPECT_TRUE(dot.has(270, 235, palette::accent));
-    EXPECT_TRUE(dot.has(280, 235, palette::track));
-    EXPECT_TRUE(dot.has(600, 235, palette::track));
-
-    // Back and the primary button are both disabled while installing, and look alike: the face mixes what is
-    // around the buttons with the secondary face, the border is the separator colour.
-    const Pixel around = dot.at(465, 620);
-    const Colour face = blend(Colour{around.r, around.g, around.b}, palette::face, 120);
-    for (auto [dx, dy] : {std::pair{10, 4}, {100, 30}, {58, 0}, {0, 18}, {115, 18}, {58, 35}}) {
-        EXPECT_EQ(dot.at(470 + dx, 605 + dy), dot.at(596 + dx, 605 + dy)) << dx << ", " << dy;
-    }
-    EXPECT_TRUE(dot.has(606, 609, face));
-    EXPECT_TRUE(dot.has(654, 605, palette::separator));
-
-    std::ofstream(disc).close();  // the installation reads an empty pipe and fails
     Screenshot end = window->wait_for(
         "failed", [](const Screenshot& s) { return result_icon(s, palette::failure_fill, palette::failure); }, 60s);
     EXPECT_FALSE(result_icon(end, palette::success_fill, palette::success));
+    EXPECT_TRUE(end.has(33, 147 + 52 * 4, palette::failure_fill)) << "the installing step shows the cross";
     window->click(primary_x, footer_y);  // Close
     EXPECT_EQ(window->exit_code(), std::optional<std::uint32_t>(1)) << window->output();
+    EXPECT_FALSE(fs::exists(scratch_ / "Tessavon" / "data"));
 }
 
 }  // namespace

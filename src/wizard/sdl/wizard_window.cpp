@@ -17,6 +17,7 @@
 #include "core/text.h"
 #include "wizard/sdl/browser_panel.h"
 #include "wizard/sdl/font_set.h"
+#include "wizard/sdl/frame_renderer.h"
 #include "wizard/sdl/scene_painter.h"
 #include "wizard/sdl/text_input.h"
 
@@ -222,6 +223,8 @@ void WizardWindow::handle(const SDL_Event& event) {
             break;
         case SDL_TEXTINPUT:
             ImGui_ImplSDL2_ProcessEvent(&event);
+            // Into the input at once, so a key that follows (Enter is Next) finds the text complete.
+            if (text_input_focused()) frame();
             break;
         case SDL_CONTROLLERDEVICEADDED:
             if (SDL_GameController* controller = SDL_GameControllerOpen(event.cdevice.which))
@@ -396,23 +399,9 @@ void WizardWindow::edit_field(const EditField& field) {
 void WizardWindow::frame() {
     ImGui_ImplSDLRenderer_NewFrame();
     ImGui_ImplSDL2_NewFrame();
-    ImGui::NewFrame();
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-    ImGui::Begin("wizard", nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoMove |
-                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav |
-                     ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollbar);
-    ImDrawList& list = *ImGui::GetWindowDrawList();
-    list.PushClipRectFullScreen();
-    painter_->paint(flatten(wizard_.scene().items), list, *this);
-    if (browser_) painter_->paint(flatten(browser_->items()), list, *this);
-    list.PopClipRect();
-    ImGui::End();
-    ImGui::Render();
-    SDL_SetRenderDrawColor(renderer_.get(), palette::content.r, palette::content.g, palette::content.b, 255);
-    SDL_RenderClear(renderer_.get());
-    ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+    std::vector<std::vector<PaintItem>> layers = {wizard_.scene().items};
+    if (browser_) layers.push_back(browser_->items());
+    render_frame(*renderer_, *painter_, layers, *this);
     SDL_RenderPresent(renderer_.get());
 }
 

@@ -1,0 +1,45 @@
+// One frame of the wizard through Dear ImGui onto an SDL renderer, shared by the window and by windowless
+// rendering (checks of the painter, the frame-time benchmark).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "wizard/paint.h"
+#include "wizard/sdl/scene_painter.h"
+
+struct SDL_Renderer;
+struct SDL_Surface;
+
+namespace tessavon::setup::sdl_view {
+
+// Paints each layer's items in order (after the backends' NewFrame calls) and renders the frame; the caller
+// presents it.
+void render_frame(SDL_Renderer& renderer, const ScenePainter& painter, const std::vector<std::vector<PaintItem>>& layers,
+                  EditFieldHost& edits);
+
+// The wizard drawn into memory at 96 DPI with the window's fonts and painter, without a display.
+class OffscreenFrame : private EditFieldHost {
+public:
+    OffscreenFrame();
+    ~OffscreenFrame() override;
+    OffscreenFrame(const OffscreenFrame&) = delete;
+    OffscreenFrame& operator=(const OffscreenFrame&) = delete;
+
+    // Paints the items (composites allowed) over the content colour; edit fields show no input here.
+    void render(const std::vector<PaintItem>& items);
+    // The pixel's red, green and blue after the last render.
+    Colour pixel(int x, int y) const;
+    const ScenePainter& painter() const { return *painter_; }
+
+private:
+    void edit_field(const EditField&) override {}
+
+    SDL_Surface* surface_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<FontSet> fonts_;
+    std::unique_ptr<ScenePainter> painter_;
+};
+
+}  // namespace tessavon::setup::sdl_view
