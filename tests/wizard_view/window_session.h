@@ -80,32 +80,27 @@ inline ChildRun run_tool(const std::string& program, const std::vector<std::stri
 class XvfbServer {
 public:
     XvfbServer() {
-        // A display number of our own: the first from a per-process start whose lock file is free and whose
-        // server comes up.
-        const int base = 200 + static_cast<int>(std::chrono::steady_clock::now().time_since_epoch().count() % 600);
-        for (int attempt = 0; attempt < 40 && display_.empty(); ++attempt) {
-            const std::string display = ":" + std::to_string(base + attempt);
-            if (std::filesystem::exists("/tmp/.X" + std::to_string(base + attempt) + "-lock")) continue;
-            auto server = std::make_unique<platform::ChildProcess>(
-                "/usr/bin/Xvfb",
-                std::vector<std::string>{"Xvfb", display, "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-                                         "-noreset"},
-                std::filesystem::temp_directory_path());
-            auto variable = std::make_unique<ScopedVariable>("DISPLAY", display.c_str());
-            const auto deadline = std::chrono::steady_clock::now() + 20s;
-            while (std::chrono::steady_clock::now() < deadline) {
-                if (server->wait_for_exit(50ms)) break;
-                std::string ignored;
-                server->collect_output(ignored, 1 << 16);
-                if (run_tool("/usr/bin/xdotool", {"getdisplaygeometry"}).exit_code == 0) {
-                    display_ = display;
-                    server_ = std::move(server);
-                    display_variable_ = std::move(variable);
-                    break;
-                }
-            }
+        // Xvfb picks a free display itself and writes its number to standard output; its log goes away, so the
+        // pipe carries nothing else.
+        server_ = std::make_unique<platform::ChildProcess>(
+            "/bin/sh",
+            std::vector<std::string>{"sh", "-c",
+                                     "exec /usr/bin/Xvfb -displayfd 1 -screen 0 1280x800x24 -nolisten tcp -noreset "
+                                     "2>/dev/null"},
+            std::filesystem::temp_directory_path());
+        std::string output;
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (output.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            if (server_->wait_for_exit(20ms)) break;
+            server_->collect_output(output, 4096);
         }
-        if (display_.empty()) ADD_FAILURE() << "no Xvfb display could be started";
+        if (output.empty() || output.find_first_not_of("0123456789\n") != std::string::npos ||
+            output.find('\n') == std::string::npos) {
+            ADD_FAILURE() << "Xvfb did not start: " << output;
+            return;
+        }
+        display_ = ":" + output.substr(0, output.find('\n'));
+        display_variable_ = std::make_unique<ScopedVariable>("DISPLAY", display_.c_str());
         wayland_variable_ = std::make_unique<ScopedVariable>("WAYLAND_DISPLAY", nullptr);
     }
 
@@ -142,7 +137,8 @@ public:
             return;
         }
         // Keys go to the focused window; there is no window manager to give it the focus.
-        run_tool("/usr/bin/xdotool", {"windowfocus", "--sync", window_});
+        run_tool("/usr/bin/xdotool", {"windowfocus", window_});
+        std::this_thread::sleep_for(100ms);
         run_tool("/usr/bin/xdotool", {"mousemove", "0", "0"});
     }
 
