@@ -49,6 +49,19 @@ disc="$(windows_path "$iso")"
 run "the wizard's GDI painting" "$windows/bin/wizard_gdi_paint_tests.exe"
 run "a wrong disc on page 1" "$driver" wrong-disc "$setup" "$disc" "$(windows_path "$scratch/wrong")" \
   "$(windows_path "$screens")"
+# The wizard showed the same message as the disc validation says for that file.
+set +e
+wine "$windows/bin/tessavon-setup.exe" --validate-iso --iso "$(cat "$screens/wrong-disc-path.txt")" \
+  --report "$(windows_path "$scratch/wrong-disc.json")"
+set -e
+python3 - "$scratch/wrong-disc.json" "$screens/wrong-disc-message.txt" <<'PY' || fail "the wrong disc's message"
+import json, sys
+expected = json.load(open(sys.argv[1], encoding="utf-8"))["error"]
+shown = open(sys.argv[2], encoding="utf-8").read()
+if shown != expected:
+    sys.exit(f"the wizard showed {shown!r}, --validate-iso says {expected!r}")
+PY
+rm -f "$screens/wrong-disc-message.txt" "$screens/wrong-disc-path.txt"
 run "a cancelled installation" "$driver" cancel "$setup" "$disc" "$(windows_path "$scratch/cancelled")" \
   "$(windows_path "$screens")"
 run "a complete installation" "$driver" install "$setup" "$disc" "$(windows_path "$scratch/installed")" \

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "window_capture.h"
-#include "wizard/paint.h"
 #include "wizard/gdi/fonts.h"
 #include "wizard/gdi/gdi_canvas.h"
+#include "wizard/paint.h"
 
 using namespace tessavon::setup;
 using namespace tessavon::setup::win32;

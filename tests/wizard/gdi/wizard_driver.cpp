@@ -7,8 +7,12 @@
 //   tessavon-wizard-driver cancel     <setup.exe> <iso> <destination> <screenshots folder>
 //   tessavon-wizard-driver wrong-disc <setup.exe> <iso> <destination> <screenshots folder>
 //
+// The wrong disc is made beside the destination; its message box text is left in the screenshots folder as
+// wrong-disc-message.txt (and the file's path as wrong-disc-path.txt) for the caller to compare.
 // Exit code 0 when every check held; each failed check is printed.
 #include <windows.h>
+
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -17,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -261,6 +266,58 @@ struct Setup {
     }
 };
 
+// Holds a movie worker of setup (a child process converting one movie) still, as a slow machine would: the
+// installation waits for it in its movie stage while the window goes on answering. Nothing of setup's own
+// process is stopped. Released, the worker goes on.
+class MovieWorkerHeld {
+public:
+    explicit MovieWorkerHeld(const Setup& run) {
+        const bool caught = wait_until([&] { return catch_worker(run.process.dwProcessId); }, 120);
+        check(caught, "a movie worker of the installation was seen");
+    }
+    ~MovieWorkerHeld() {
+        for (HANDLE thread : held_) {
+            ResumeThread(thread);
+            CloseHandle(thread);
+        }
+    }
+    MovieWorkerHeld(const MovieWorkerHeld&) = delete;
+    MovieWorkerHeld& operator=(const MovieWorkerHeld&) = delete;
+
+private:
+    bool catch_worker(DWORD setup) {
+        HANDLE processes = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        DWORD worker = 0;
+        PROCESSENTRY32W process{};
+        process.dwSize = sizeof(process);
+        for (BOOL more = Process32FirstW(processes, &process); more; more = Process32NextW(processes, &process)) {
+            if (process.th32ParentProcessID == setup && _wcsicmp(process.szExeFile, L"tessavon-setup.exe") == 0) {
+                worker = process.th32ProcessID;
+                break;
+            }
+        }
+        CloseHandle(processes);
+        if (worker == 0) return false;
+        HANDLE threads = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+        THREADENTRY32 entry{};
+        entry.dwSize = sizeof(entry);
+        for (BOOL more = Thread32First(threads, &entry); more; more = Thread32Next(threads, &entry)) {
+            if (entry.th32OwnerProcessID != worker) continue;
+            HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID);
+            if (thread == nullptr) continue;
+            if (SuspendThread(thread) == static_cast<DWORD>(-1)) {
+                CloseHandle(thread);
+                continue;
+            }
+            held_.push_back(thread);
+        }
+        CloseHandle(threads);
+        return !held_.empty();
+    }
+
+    std::vector<HANDLE> held_;
+};
+
 // ---- The look ---------------------------------------------------------------------------------------------
 
 Pixel blend(Pixel a, Pixel b, int t) {
@@ -280,8 +337,8 @@ void expect_pixel(const Capture& shot, int x, int y, Pixel expected, const std::
 
 Capture shoot(HWND window, const std::string& name) {
     // Let the page finish painting.
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    Sleep(400);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+    Sleep(500);
     Capture shot = Capture::client_area(window);
     shot.save_bmp(screenshots / (name + ".bmp"));
     return shot;
@@ -438,20 +495,30 @@ void walk_to_install(HWND window, const fs::path& iso, const fs::path& destinati
     wait_for_title(window, L"Ready to install", 30);
     check(text_of(control(window, id_primary)) == L"Install", "the primary button reads Install");
     if (take_shots) shoot(window, "page3-review");
-    click(window, id_primary);
-    wait_for_title(window, L"Installing Tessavon", 30);
+}
+
+// Install, and hold the installation in its movie stage.
+std::unique_ptr<MovieWorkerHeld> start_installation(const Setup& run) {
+    click(run.window, id_primary);
+    auto held = std::make_unique<MovieWorkerHeld>(run);
+    wait_for_title(run.window, L"Installing Tessavon", 30);
+    return held;
 }
 
 int install(const fs::path& setup, const fs::path& iso, const fs::path& destination) {
     Setup run(setup, {L"--iso", iso.wstring(), L"--destination", destination.wstring()});
     HWND window = run.window;
     walk_to_install(window, iso, destination, true);
-
+    std::unique_ptr<MovieWorkerHeld> held = start_installation(run);
     const Capture running = shoot(window, "page4-installing");
     check(IsWindowEnabled(control(window, id_primary)) == FALSE, "the primary button is disabled while installing");
     check_disabled_buttons_alike(running, 596, 470, "while installing");
-    expect_pixel(running, 269, 235, accent, "the progress bar's fill");
-    check(static_texts(window).size() >= 2, "the status line is shown");
+    check(static_with_text(window, L"Preparing original movies and audio...") != nullptr,
+          "the status line tells of the movies");
+    // In the movie stage: two phases done, the bar past three quarters.
+    expect_pixel(running, 266 + 580 * 3 / 4 - 4, 235, accent, "the progress bar's fill at the movie stage");
+    expect_pixel(running, 846 - 4, 235, hex(0x161E2B), "the progress bar's track");
+    held.reset();
 
     wait_for_title(window, L"Installation complete", 1500);
     const Capture done = shoot(window, "page5-complete");
@@ -485,11 +552,17 @@ int cancel(const fs::path& setup, const fs::path& iso, const fs::path& destinati
     Setup run(setup, {L"--iso", iso.wstring(), L"--destination", destination.wstring()});
     HWND window = run.window;
     walk_to_install(window, iso, destination, false);
+    std::unique_ptr<MovieWorkerHeld> held = start_installation(run);
     click(window, id_cancel);
     HWND box = message_box(window, L"Cancel installation", 30);
     check(message_box_text(box) == L"Cancel installation? Your existing installation will be preserved.",
           "the cancel question reads \"" + narrow(message_box_text(box)) + "\"");
     PostMessageW(GetDlgItem(box, IDYES), BM_CLICK, 0, 0);
+    check(wait_until([&] { return static_with_text(window, L"Cancelling installation...") != nullptr; }, 20),
+          "the status line reads Cancelling installation...");
+    check(IsWindowEnabled(control(window, id_cancel)) == FALSE, "Cancel is disabled once confirmed");
+    shoot(window, "page4-cancelling");
+    held.reset();
 
     wait_for_title(window, L"Installation cancelled", 600);
     const Capture stopped = shoot(window, "page5-cancelled");
@@ -535,8 +608,10 @@ int wrong_disc(const fs::path& setup, const fs::path& iso, const fs::path& desti
     click(window, id_primary);
     HWND box = message_box(window, L"Tessavon Setup", 60);
     const std::wstring message = message_box_text(box);
-    check(!message.empty() && message.find(L"Next") == std::wstring::npos,
-          "the disc check's message is shown: \"" + narrow(message) + "\"");
+    check(!message.empty(), "the disc check's message is shown");
+    // The script compares it with what --validate-iso reports for the same file.
+    std::ofstream(screenshots / "wrong-disc-message.txt", std::ios::binary) << narrow(message);
+    std::ofstream(screenshots / "wrong-disc-path.txt", std::ios::binary) << narrow(not_a_disc.wstring());
     shoot(window, "page1-wrong-disc");
     PostMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
     check(wait_until([&] { return !IsWindow(box); }, 10), "the message box closes");
@@ -582,7 +657,7 @@ int wmain(int argc, wchar_t** argv) {
         } else if (scenario == L"cancel") {
             cancel(setup, iso, destination);
         } else if (scenario == L"wrong-disc") {
-            wrong_disc(setup, iso, destination, screenshots / "wrong-disc");
+            wrong_disc(setup, iso, destination, destination.parent_path() / "not-a-disc");
         } else {
             std::printf("unknown scenario\n");
             return 2;
