@@ -17,7 +17,7 @@ rm -rf "$screens"
 mkdir -p "$screens" "$scratch/home"
 # A prefix of its own, with a home of its own: Wine links the prefix's Desktop to the home's.
 export HOME="$scratch/home" WINEPREFIX="$scratch/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
 xvfb=$!
 cleanup() {
   wineserver -k 2>/dev/null || true
@@ -68,6 +68,11 @@ run "a complete installation" "$driver" install "$setup" "$disc" "$(windows_path
   "$(windows_path "$screens")"
 run "--verify-installation of the wizard's folder" "$windows/bin/tessavon-setup.exe" --verify-installation \
   "$(windows_path "$scratch/installed/data")"
+# At 144 DPI (the system's setting, read when setup starts) the window and everything in it scale; the screen
+# is large enough for the 1320 x 990 window.
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+run "the wizard at 144 DPI" "$driver" scaled "$setup" "$disc" "$(windows_path "$scratch/scaled")" \
+  "$(windows_path "$screens")"
 
 # The wizard asked for both shortcuts: real .lnk files pointing at the installed game.
 users="$WINEPREFIX/drive_c/users"

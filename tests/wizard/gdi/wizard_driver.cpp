@@ -6,6 +6,7 @@
 //   tessavon-wizard-driver install    <setup.exe> <iso> <destination> <screenshots folder>
 //   tessavon-wizard-driver cancel     <setup.exe> <iso> <destination> <screenshots folder>
 //   tessavon-wizard-driver wrong-disc <setup.exe> <iso> <destination> <screenshots folder>
+//   tessavon-wizard-driver scaled     <setup.exe> <iso> <destination> <screenshots folder>   (at 144 DPI)
 //
 // The wrong disc is made beside the destination; its message box text is left in the screenshots folder as
 // wrong-disc-message.txt (and the file's path as wrong-disc-path.txt) for the caller to compare.
@@ -349,7 +350,7 @@ struct Star {
     int x, y;
     Pixel colour;
 };
-std::vector<Star> header_stars() {
+std::vector<Star> header_stars(int width = 880, int height = 104) {
     std::uint32_t x = 311795;
     auto next = [&x] {
         x = 1664525u * x + 1013904223u;
@@ -357,8 +358,8 @@ std::vector<Star> header_stars() {
     };
     std::vector<Star> stars;
     for (int i = 0; i < 70; ++i) {
-        const int column = static_cast<int>(next() % 880);
-        const int row = static_cast<int>(next() % 104);
+        const int column = static_cast<int>(next() % static_cast<std::uint32_t>(width));
+        const int row = static_cast<int>(next() % static_cast<std::uint32_t>(height));
         const int t = static_cast<int>(next() % 110 + 30);
         stars.push_back(Star{column, row, blend(hex(0x0A101A), hex(0xC8E1FF), t)});
     }
@@ -638,6 +639,46 @@ int wrong_disc(const fs::path& setup, const fs::path& iso, const fs::path& desti
     return 0;
 }
 
+// At 144 DPI every layout number is scaled by 144 / 96 with MulDiv's rounding: the window, the controls, the
+// header band (and so where its stars fall) and the accent rule.
+int scaled(const fs::path& setup, const fs::path& iso, const fs::path& destination) {
+    Setup run(setup, {L"--iso", iso.wstring(), L"--destination", destination.wstring()});
+    HWND window = run.window;
+    wait_for_title(window, L"Choose a version", 30);
+    const Capture shot = shoot(window, "page0-version-144dpi");
+    auto scale = [](int value) { return MulDiv(value, 144, 96); };
+    check(shot.width() == scale(880) && shot.height() == scale(660),
+          "the client area at 144 DPI is " + std::to_string(shot.width()) + " x " + std::to_string(shot.height()));
+    struct Placed {
+        int id;
+        int x, y, right, bottom;
+    };
+    const Placed controls[] = {{id_back, 470, 605, 586, 641},
+                               {id_primary, 596, 605, 712, 641},
+                               {id_cancel, 736, 605, 852, 641},
+                               {id_windows_card, 266, 211, 846, 287},
+                               {id_steamdeck_card, 266, 301, 846, 377}};
+    for (const Placed& c : controls) {
+        RECT rect{};
+        GetWindowRect(control(window, c.id), &rect);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
+        check(rect.left == scale(c.x) && rect.top == scale(c.y) && rect.right == scale(c.right) &&
+                  rect.bottom == scale(c.bottom),
+              "control " + std::to_string(c.id) + " lies at (" + std::to_string(rect.left) + ", " +
+                  std::to_string(rect.top) + ")-(" + std::to_string(rect.right) + ", " + std::to_string(rect.bottom) +
+                  ")");
+    }
+    for (int y = scale(104); y < scale(107); ++y) expect_pixel(shot, 700, y, accent, "the accent rule at 144 DPI");
+    expect_pixel(shot, 700, scale(107), hex(0x0B0F16), "the content under the rule at 144 DPI");
+    const Star first = header_stars(scale(880), scale(104)).front();
+    expect_pixel(shot, first.x, first.y, first.colour, "the first star of the band at 144 DPI");
+    expect_pixel(shot, scale(596) + 12, scale(605) + 27, accent, "the primary button at 144 DPI");
+    click(window, id_cancel);
+    const DWORD code = run.wait_for_exit(60);
+    check(code == 0, "the exit code after Cancel on page 0 is " + std::to_string(code));
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -656,6 +697,8 @@ int wmain(int argc, wchar_t** argv) {
             install(setup, iso, destination);
         } else if (scenario == L"cancel") {
             cancel(setup, iso, destination);
+        } else if (scenario == L"scaled") {
+            scaled(setup, iso, destination);
         } else if (scenario == L"wrong-disc") {
             wrong_disc(setup, iso, destination, destination.parent_path() / "not-a-disc");
         } else {
