@@ -68,7 +68,7 @@ std::string aperture_text(std::uint32_t width, std::uint32_t height, std::uint32
 std::uint32_t scan_aperture(const std::filesystem::path& mp4_path, std::uint32_t width, std::uint32_t height) {
     std::string path = media_file_url(mp4_path);
     AVFormatContext* opened = nullptr;
-    check_media(avformat_open_input(&opened, path_to_utf8(path).c_str(), nullptr, nullptr), "Open movie aperture scan");
+    check_media(avformat_open_input(&opened, path.c_str(), nullptr, nullptr), "Open movie aperture scan");
     InputFormatPtr input(opened);
     check_media(avformat_find_stream_info(input.get(), nullptr), "Read movie tracks");
     int track = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);

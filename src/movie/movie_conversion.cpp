@@ -26,11 +26,13 @@ std::filesystem::path output_path(const std::filesystem::path& folder, const std
     return folder / utf8_to_path(name + extension);
 }
 
-// Writes the MP4 and returns the digest of the RGB picture stream; every media object is gone on return.
+// Writes the MP4 and returns the digest of the RGB picture stream, with the encoder that made it in `encoder`;
+// every media object is gone on return.
 std::string encode_movie(const std::vector<MovieFrame>& frames, const MovieHeader& header, ByteView pcm,
-                         const std::filesystem::path& mp4_path) {
+                         const std::filesystem::path& mp4_path, MovieVideoEncoder& encoder) {
     MovieHash hash;
     MovieOutput output = open_movie_output(mp4_path, header, pcm);
+    encoder = output.video_encoder_kind;
     {
         PicturePipeline pictures(frames, header, hash);
         for (std::size_t i = 0; i < frames.size(); ++i) {
@@ -60,11 +62,13 @@ std::filesystem::path movie_partial_path(const std::filesystem::path& target) {
 }
 
 // The media library this program runs with and the encoder it converted with.
-std::string movie_converter_text() {
-    return std::string("native-ffmpeg-") + av_version_info() + "-x264";
+std::string movie_converter_text(MovieVideoEncoder encoder) {
+    return std::string("native-ffmpeg-") + av_version_info() + (encoder == MovieVideoEncoder::x264 ? "-x264" : "-mf");
 }
 
-std::string movie_video_text() {
+std::string movie_video_text(MovieVideoEncoder encoder) {
+    if (encoder == MovieVideoEncoder::media_foundation)
+        return "H.264 High, YUV420, Windows quality 100, 30 fps, no B frames";
     return std::string("H.264 High, YUV420, x264 CRF ") + movie_video_crf + " preset " + movie_video_preset +
            ", 30 fps, no B frames";
 }
@@ -86,8 +90,8 @@ Json movie_metadata(const MovieSummary& summary, const std::string& source_label
     metadata["version"] = 4;
     metadata["source"] = source_label;
     metadata["sha256"] = source_sha256;
-    metadata["converter"] = movie_converter_text();
-    metadata["video"] = movie_video_text();
+    metadata["converter"] = movie_converter_text(summary.encoder);
+    metadata["video"] = movie_video_text(summary.encoder);
     metadata["audio"] = audio ? "AAC 320 kbit/s stereo, 48 kHz" : "none";
     metadata["width"] = summary.header.width;
     metadata["height"] = summary.header.height;
@@ -122,7 +126,7 @@ void convert_movie_source(ByteView source, const std::string& source_label, cons
                                              output_path(output_folder, name, ".json")};
     try {
         const std::filesystem::path mp4_path = movie_partial_path(targets[0]);
-        std::string rgb24_sha256 = encode_movie(frames, summary.header, pcm, mp4_path);
+        std::string rgb24_sha256 = encode_movie(frames, summary.header, pcm, mp4_path, summary.encoder);
         std::uint32_t crop = scan_aperture(mp4_path, summary.header.width, summary.header.height);
         write_file(movie_partial_path(targets[1]), movie_descriptor_text(summary));
         write_file(movie_partial_path(targets[2]), aperture_text(summary.header.width, summary.header.height, crop));

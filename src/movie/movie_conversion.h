@@ -7,6 +7,7 @@
 
 #include "core/bytes.h"
 #include "core/json.h"
+#include "movie/movie_video_encoder.h"
 #include "movie/sd3_container.h"
 
 namespace tessavon::setup {
@@ -36,6 +37,7 @@ struct MovieSummary {
     std::uint32_t timeline_frames = 0;
     std::uint32_t video_frames = 0;
     std::uint64_t audio_samples = 0;
+    MovieVideoEncoder encoder = MovieVideoEncoder::x264;  // the one that made the MP4
 };
 
 // The ".txt" descriptor: the signature line and the movie's numbers.
@@ -46,8 +48,8 @@ Json movie_metadata(const MovieSummary& summary, const std::string& source_label
                     std::uint64_t media_bytes, const std::string& media_sha256, const std::string& rgb24_sha256,
                     const std::string& pcm16_sha256);
 
-// The metadata's "converter" and "video" texts, naming the media library and the encoder in use.
-std::string movie_converter_text();
-std::string movie_video_text();
+// The metadata's "converter" and "video" texts, naming the media library and the encoder that made the file.
+std::string movie_converter_text(MovieVideoEncoder encoder);
+std::string movie_video_text(MovieVideoEncoder encoder);
 
 }  // namespace tessavon::setup

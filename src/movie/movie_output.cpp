@@ -22,15 +22,16 @@ void set_global_header(const MovieOutput& output, AVCodecContext* encoder) {
 void create_container(MovieOutput& output, const std::filesystem::path& mp4_path) {
     std::string path = media_file_url(mp4_path);
     AVFormatContext* created = nullptr;
-    check_media(avformat_alloc_output_context2(&created, nullptr, "mp4", path_to_utf8(path).c_str()), "Create MP4 output");
+    check_media(avformat_alloc_output_context2(&created, nullptr, "mp4", path.c_str()), "Create MP4 output");
     require(created != nullptr, "Cannot create MP4 output");
     output.container.reset(created);
-    check_media(avio_open(&output.container->pb, path_to_utf8(path).c_str(), AVIO_FLAG_WRITE), "Open MP4 output");
+    check_media(avio_open(&output.container->pb, path.c_str(), AVIO_FLAG_WRITE), "Open MP4 output");
 }
 
-void open_video_encoder(MovieOutput& output, const MovieHeader& header) {
-    output.video_encoder = make_encoder(movie_video_encoder);
-    AVCodecContext* encoder = output.video_encoder.get();
+// The settings both encoders share.
+CodecContextPtr video_encoder_context(const MovieOutput& output, const MovieHeader& header, const char* name) {
+    CodecContextPtr context = make_encoder(name);
+    AVCodecContext* encoder = context.get();
     encoder->width = static_cast<int>(header.width);
     encoder->height = static_cast<int>(header.height);
     encoder->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -42,10 +43,39 @@ void open_video_encoder(MovieOutput& output, const MovieHeader& header) {
     encoder->profile = FF_PROFILE_H264_HIGH;
     encoder->bit_rate = 12000000;
     set_global_header(output, encoder);
+    return context;
+}
+
+// Media Foundation's encoder, or none where the library lacks it or the system cannot open it.
+CodecContextPtr open_media_foundation_encoder(const MovieOutput& output, const MovieHeader& header) {
+    if (avcodec_find_encoder_by_name("h264_mf") == nullptr) return nullptr;
+    CodecContextPtr context = video_encoder_context(output, header, "h264_mf");
+    AVCodecContext* encoder = context.get();
+    check_media(av_opt_set(encoder->priv_data, "rate_control", "quality", 0), "Set movie rate control");
+    check_media(av_opt_set_int(encoder->priv_data, "quality", 100, 0), "Set movie quality");
+    check_media(av_opt_set(encoder->priv_data, "scenario", "archive", 0), "Set movie encoder scenario");
+    if (avcodec_open2(encoder, nullptr, nullptr) < 0) return nullptr;
+    return context;
+}
+
+CodecContextPtr open_x264_encoder(const MovieOutput& output, const MovieHeader& header) {
+    CodecContextPtr context = video_encoder_context(output, header, "libx264");
+    AVCodecContext* encoder = context.get();
     // A constant rate factor makes the encoder quality-driven; it then treats the bit rate as a hint only.
     check_media(av_opt_set(encoder->priv_data, "crf", movie_video_crf, 0), "Set movie quality");
     check_media(av_opt_set(encoder->priv_data, "preset", movie_video_preset, 0), "Set movie encoder scenario");
     open_codec(encoder);
+    return context;
+}
+
+void open_video_encoder(MovieOutput& output, const MovieHeader& header) {
+    output.video_encoder = open_media_foundation_encoder(output, header);
+    output.video_encoder_kind = MovieVideoEncoder::media_foundation;
+    if (!output.video_encoder) {
+        output.video_encoder = open_x264_encoder(output, header);
+        output.video_encoder_kind = MovieVideoEncoder::x264;
+    }
+    AVCodecContext* encoder = output.video_encoder.get();
 
     output.video_track = avformat_new_stream(output.container.get(), nullptr);
     require(output.video_track != nullptr, "Cannot create video track");
@@ -81,7 +111,7 @@ void write_header(MovieOutput& output) {
 }  // namespace
 
 bool movie_encoder_is_software() {
-    return std::string_view(movie_video_encoder) == "libx264";
+    return avcodec_find_encoder_by_name("h264_mf") == nullptr;
 }
 
 MovieOutput open_movie_output(const std::filesystem::path& mp4_path, const MovieHeader& header, ByteView pcm) {

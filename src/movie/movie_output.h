@@ -6,23 +6,20 @@
 
 #include "core/bytes.h"
 #include "movie/media_library.h"
+#include "movie/movie_video_encoder.h"
 #include "movie/sd3_container.h"
 
 namespace tessavon::setup {
 
-// The platform's H.264 encoder and the quality-driven settings it is given: CRF 18 is visually transparent
-// for these sources, and "fast" comes within 0.1 dB of "medium" for less time, 2 dB above "veryfast".
-inline constexpr const char* movie_video_encoder = "libx264";
-inline constexpr const char* movie_video_crf = "18";
-inline constexpr const char* movie_video_preset = "fast";
-
-// Whether the platform's H.264 encoder runs in software on the processors, as libx264 does; the movie stage then
-// runs more workers at once than a hardware encoder needs.
+// Whether the H.264 encoder runs in software on the processors, as libx264 does; the movie stage then runs more
+// workers at once than a hardware encoder needs. True when the media library has no Media Foundation encoder
+// (one it has but cannot open, as under Wine, is found out only by a worker).
 bool movie_encoder_is_software();
 
 struct MovieOutput {
     OutputFormatPtr container;
     CodecContextPtr video_encoder;
+    MovieVideoEncoder video_encoder_kind = MovieVideoEncoder::x264;
     AVStream* video_track = nullptr;
     CodecContextPtr audio_encoder;  // none for a silent movie
     AVStream* audio_track = nullptr;

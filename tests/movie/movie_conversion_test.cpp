@@ -132,10 +132,10 @@ TEST_F(MovieConversion, WritesTheDescriptorApertureAndMetadataExactly) {
         sha256_hex(movie.sd3) +
         "\",\n"
         "  \"converter\": \"" +
-        movie_converter_text() +
+        movie_converter_text(MovieVideoEncoder::x264) +
         "\",\n"
         "  \"video\": \"" +
-        movie_video_text() +
+        movie_video_text(MovieVideoEncoder::x264) +
         "\",\n"
         "  \"audio\": \"AAC 320 kbit/s stereo, 48 kHz\",\n"
         "  \"width\": 64,\n"
