@@ -137,5 +137,8 @@ for dll in $dlls; do
   esac
 done
 
+# The wizard's window, driven as a person would under Xvfb, in a prefix of its own.
+"$root/tools/test_windows_wizard.sh" "$windows" "$iso" || fail "the Windows wizard's window tests"
+
 echo "Windows tests under Wine: $(( $(date +%s) - started )) s, $failures failed checks"
 [ "$failures" -eq 0 ]

@@ -79,8 +79,9 @@ users="$WINEPREFIX/drive_c/users"
 for link in "$users"/*/Desktop/Tessavon.lnk "$users"/*/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs/Tessavon/Tessavon.lnk; do
   if [ ! -f "$link" ]; then
     fail "no shortcut $link"
-  elif ! lnkinfo "$link" | grep -qi 'installed.tessavon\.exe'; then
-    fail "the shortcut $link does not point at the installed game"
+  else
+    info="$(lnkinfo "$link" 2>&1 || true)"
+    grep -qi 'installed.tessavon\.exe' <<<"$info" || fail "the shortcut $link does not point at the installed game: $info"
   fi
 done
 
