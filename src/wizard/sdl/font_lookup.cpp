@@ -78,4 +78,6 @@ FontFile find_font_or_fallback(const std::vector<std::string>& families, int wei
     throw SetupError("No usable font is installed");
 }
 
+void release_font_lookup() { FcFini(); }
+
 }  // namespace tessavon::setup::sdl_view

@@ -24,4 +24,7 @@ std::optional<FontFile> find_font(const std::vector<std::string>& families, int 
 // The first of `families`, then of the fallbacks, that is installed; fails with "No usable font is installed".
 FontFile find_font_or_fallback(const std::vector<std::string>& families, int weight);
 
+// Frees fontconfig's configuration and cache once every font has been found (the next lookup loads them again).
+void release_font_lookup();
+
 }  // namespace tessavon::setup::sdl_view

@@ -75,6 +75,8 @@ FontSet::FontSet(ImFontAtlas& atlas, int dpi) {
         loaded.font = atlas.AddFontFromFileTTF(loaded.file.file.c_str(), size, &config, glyph_ranges);
         if (loaded.font == nullptr) throw SetupError("Cannot load font " + loaded.file.file.string());
     }
+    // The files are chosen; fontconfig's cache is no longer needed.
+    release_font_lookup();
     // Built now, so texts can be measured before the first frame.
     if (!atlas.Build()) throw SetupError("Cannot prepare the setup window's fonts");
 }
