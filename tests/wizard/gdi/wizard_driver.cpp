@@ -172,8 +172,7 @@ void wait_for_focus(HWND window, int id, const std::string& what) {
     if (!wait_until([&] { return focused(window) == GetDlgItem(window, id); }, 10)) fatal(what);
 }
 
-// A picker the wizard opened, found by its title, closed again as a user who changes their mind does.
-void cancel_picker(HWND window, const std::wstring& title) {
+HWND find_picker(HWND window, const std::wstring& title) {
     HWND picker = nullptr;
     const bool opened = wait_until(
         [&] {
@@ -182,8 +181,15 @@ void cancel_picker(HWND window, const std::wstring& title) {
         },
         60);
     check(opened, "the picker \"" + narrow(title) + "\" opens");
-    if (!opened) return;
+    if (!opened) return nullptr;
     check(GetWindow(picker, GW_OWNER) == window, "the picker \"" + narrow(title) + "\" belongs to the wizard");
+    return picker;
+}
+
+// A picker the wizard opened, found by its title, closed again as a user who changes their mind does.
+void cancel_picker(HWND window, const std::wstring& title) {
+    HWND picker = find_picker(window, title);
+    if (picker == nullptr) return;
     PostMessageW(picker, WM_COMMAND, IDCANCEL, 0);
     check(wait_until([&] { return !IsWindow(picker); }, 20), "the picker \"" + narrow(title) + "\" closes");
 }
@@ -606,6 +612,19 @@ int wrong_disc(const fs::path& setup, const fs::path& iso, const fs::path& desti
     click(window, 1004);
     cancel_picker(window, L"Select your Tessavon ISO");
     check(text_of(control(window, id_disc_edit)) == not_a_disc.wstring(), "a closed picker changes nothing");
+    // Chosen through the picker: its file name box (the common dialog's combo box 0x47C) and Open.
+    click(window, 1004);
+    if (HWND picker = find_picker(window, L"Select your Tessavon ISO"); picker != nullptr) {
+        HWND name = GetDlgItem(picker, 0x47C);
+        check(name != nullptr, "the picker has its file name box");
+        SendMessageTimeoutW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(iso.wstring().c_str()), SMTO_ABORTIFHUNG,
+                            5000, nullptr);
+        PostMessageW(picker, WM_COMMAND, IDOK, 0);
+        check(wait_until([&] { return text_of(control(window, id_disc_edit)) == iso.wstring(); }, 20),
+              "the file chosen in the picker is in the edit box");
+    }
+    // The wrong disc again, typed in.
+    type_text(window, id_disc_edit, not_a_disc.wstring());
     click(window, id_primary);
     HWND box = message_box(window, L"Tessavon Setup", 60);
     const std::wstring message = message_box_text(box);
