@@ -31,6 +31,11 @@ demo="$(dirname "$(cat "$windows/src/resources/embedded_package.txt")")"
 iso="$demo/Tessavon.iso"
 work="$scratch/work"
 mkdir -p "$work"
+# Installations go to drive C:, a real folder of the prefix. Wine's Z: drive is a link to /, so its root counts as
+# a reparse point, which setup refuses anywhere on a destination's path.
+installs="$WINEPREFIX/drive_c/installs"
+mkdir -p "$installs"
+windows_folder() { printf 'C:\\installs\\%s' "$1"; }
 failures=0
 fail() {
   echo "FAILED: $*" >&2
@@ -58,18 +63,18 @@ run_setup --check-package --report "$work/package.json"
 expect "--check-package exit code" "$status" 0
 expect "--check-package keys" "$(json "$work/package.json" 'list(d)')" "['files', 'assets', 'native', 'platforms', 'success']"
 
-run_setup --install --iso "$iso" --destination "$work/windows" --platform windows --desktop --report "$work/install.json"
+run_setup --install --iso "$iso" --destination "$(windows_folder windows)" --platform windows --desktop --report "$work/install.json"
 expect "--install windows exit code" "$status" 0
 expect "--install windows success" "$(json "$work/install.json" 'd["success"]')" True
 assets="$(json "$work/install.json" 'd["assets"]')"
 [ "$(json "$work/install.json" 'd["converted_movies"]')" -gt 0 ] || fail "the Windows installation converted no movie"
-for metadata in "$work"/windows/data/media/movies/*.json; do
+for metadata in "$installs"/windows/data/media/movies/*.json; do
   expect "encoder named in $(basename "$metadata")" "$(json "$metadata" '"x264" in d["converter"] and "x264" in d["video"]')" True
 done
 
 # The shortcuts, read back by an independent reader of .lnk files.
 destination="$(json "$work/install.json" 'd["destination"]')"
-shortcuts="$(json "$work/windows/installation.json" '"\n".join(d["shortcuts"])')"
+shortcuts="$(json "$installs/windows/installation.json" '"\n".join(d["shortcuts"])')"
 expect "shortcuts made" "$(wc -l <<<"$shortcuts")" 2
 while read -r shortcut; do
   link="$(winepath -u "$shortcut")"
@@ -78,41 +83,47 @@ while read -r shortcut; do
   expect "working folder of $shortcut" "$(sed -n 's/^\s*Working directory\s*: //p' <<<"$info")" "$destination"
 done <<<"$shortcuts"
 
-run_setup --verify-installation "$work/windows/data" --report "$work/verify.json"
+run_setup --verify-installation "$(windows_folder windows)\\data" --report "$work/verify.json"
 expect "--verify-installation exit code" "$status" 0
 expect "--verify-installation assets" "$(json "$work/verify.json" 'd["assets"]')" "$assets"
 
-run_setup --install --iso "$iso" --destination "$work/windows" --platform windows --desktop --report "$work/again.json"
+run_setup --install --iso "$iso" --destination "$(windows_folder windows)" --platform windows --desktop --report "$work/again.json"
 expect "second installation exit code" "$status" 0
 expect "second installation reuses every asset" "$(json "$work/again.json" 'd["reused_assets"]')" "$assets"
 expect "second installation converts no movie" "$(json "$work/again.json" 'd["converted_movies"]')" 0
 expect "second installation rewrites its shortcuts" "$(json "$work/again.json" 'd["warnings"]')" "[]"
-run_setup --install --iso "$iso" --destination "$work/other" --platform windows --no-start-menu --desktop \
+run_setup --install --iso "$iso" --destination "$(windows_folder other)" --platform windows --no-start-menu --desktop \
   --report "$work/other.json"
 expect "another installation's exit code" "$status" 0
 expect "another installation keeps the first one's shortcut" "$(json "$work/other.json" 'd["warnings"]')" \
   "['Installed successfully, but a shortcut could not be created: An existing Tessavon shortcut points to another installation']"
 
-run_setup --install --iso "$iso" --destination "$work/steamdeck" --platform steamdeck --report "$work/deck.json"
+run_setup --install --iso "$iso" --destination "$(windows_folder steamdeck)" --platform steamdeck --report "$work/deck.json"
 expect "--install steamdeck exit code" "$status" 0
-[ -f "$work/steamdeck/launch.sh" ] || fail "the Steam Deck installation has no launch.sh"
+[ -f "$installs/steamdeck/launch.sh" ] || fail "the Steam Deck installation has no launch.sh"
 
 # The non-movie files equal the Linux build's installation of the same disc, byte for byte.
 "$linux/bin/tessavon-setup" --install --iso "$iso" --destination "$work/linux" --platform windows \
   --no-shortcuts --report "$work/linux.json" || fail "the Linux installation failed"
 non_movie='[(a["path"], a["bytes"], a["sha256"]) for a in d["assets"] if not a["path"].startswith("media/movies/")]'
-expect "non-movie files of both installations" "$(json "$work/windows/data/manifest.json" "$non_movie")" \
+expect "non-movie files of both installations" "$(json "$installs/windows/data/manifest.json" "$non_movie")" \
   "$(json "$work/linux/data/manifest.json" "$non_movie")"
 
 # Bad input keeps its message and exit code.
-run_setup --install --report "$work/unknown.json" --iso "$iso" --destination "$work/windows" --unknown
+run_setup --install --report "$work/unknown.json" --iso "$iso" --destination "$(windows_folder windows)" --unknown
 expect "unknown argument exit code" "$status" 1
 expect "unknown argument message" "$(json "$work/unknown.json" 'd["error"]')" "Unknown setup argument: --unknown"
-touch "$work/windows/.tessavon-setup.lock"
-run_setup --install --iso "$iso" --destination "$work/windows" --report "$work/locked.json"
+touch "$installs/windows/.tessavon-setup.lock"
+run_setup --install --iso "$iso" --destination "$(windows_folder windows)" --report "$work/locked.json"
 expect "held lock exit code" "$status" 1
-json "$work/locked.json" 'd["error"]' | grep -q "^Another setup is using this folder" || fail "held lock message"
-rm "$work/windows/.tessavon-setup.lock"
+locked="$(json "$work/locked.json" 'd["error"]')"
+[[ "$locked" == "Another setup is using this folder"* ]] || fail "held lock message: $locked"
+rm "$installs/windows/.tessavon-setup.lock"
+# Wine makes no links of its own, but its Z: root is one: a destination below it is refused by its attributes.
+run_setup --install --iso "$iso" --destination "$work/on-z" --report "$work/on-z.json"
+expect "destination through a reparse point exit code" "$status" 1
+expect "destination through a reparse point message" "$(json "$work/on-z.json" 'd["error"]')" \
+  "Choose a folder without symbolic links or junctions"
 
 # The resources, read back from the PE file by tools of their own (into variables: a pipe into grep -q would
 # end its writer early, which pipefail counts as a failure).

@@ -5,6 +5,7 @@
 
 #include "core/error.h"
 #include "core/text.h"
+#include "platform/reparse_point.h"
 
 namespace tessavon::setup {
 namespace {
@@ -67,9 +68,7 @@ std::filesystem::path installed_path(const std::filesystem::path& base, std::str
 }
 
 bool is_reparse_point(const std::filesystem::path& path) {
-    std::error_code error;
-    auto status = std::filesystem::symlink_status(path, error);
-    return !error && std::filesystem::is_symlink(status);
+    return platform::is_reparse_point(path);
 }
 
 void refuse_links_in_tree(const std::filesystem::path& folder) {
@@ -81,7 +80,7 @@ void refuse_links_in_tree(const std::filesystem::path& folder) {
     require(!is_reparse_point(folder), "Installation contains a symbolic link or junction");
     for (auto it = std::filesystem::recursive_directory_iterator(folder);
          it != std::filesystem::recursive_directory_iterator(); ++it) {
-        require(!it->is_symlink(), "Installation contains a symbolic link or junction");
+        require(!is_reparse_point(it->path()), "Installation contains a symbolic link or junction");
     }
 }
 
