@@ -32,6 +32,10 @@ wineboot -i >/dev/null 2>&1
 wineserver -w
 
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+# Installation folders go on drive C:, a real folder of the prefix: Z: is a link to /, and setup refuses a
+# destination with a reparse point anywhere on its path.
+mkdir -p "$WINEPREFIX/drive_c/installs"
+install_folder() { printf 'C:\\installs\\%s' "$1"; }
 failures=0
 fail() {
   echo "FAILED: $*" >&2
@@ -47,7 +51,7 @@ setup="$(windows_path "$windows/bin/tessavon-setup.exe")"
 driver="$windows/bin/tessavon-wizard-driver.exe"
 disc="$(windows_path "$iso")"
 run "the wizard's GDI painting" "$windows/bin/wizard_gdi_paint_tests.exe"
-run "a wrong disc on page 1" "$driver" wrong-disc "$setup" "$disc" "$(windows_path "$scratch/wrong")" \
+run "a wrong disc on page 1" "$driver" wrong-disc "$setup" "$disc" "$(install_folder wrong)" \
   "$(windows_path "$screens")"
 # The wizard showed the same message as the disc validation says for that file.
 set +e
@@ -62,16 +66,16 @@ if shown != expected:
     sys.exit(f"the wizard showed {shown!r}, --validate-iso says {expected!r}")
 PY
 rm -f "$screens/wrong-disc-message.txt" "$screens/wrong-disc-path.txt"
-run "a cancelled installation" "$driver" cancel "$setup" "$disc" "$(windows_path "$scratch/cancelled")" \
+run "a cancelled installation" "$driver" cancel "$setup" "$disc" "$(install_folder cancelled)" \
   "$(windows_path "$screens")"
-run "a complete installation" "$driver" install "$setup" "$disc" "$(windows_path "$scratch/installed")" \
+run "a complete installation" "$driver" install "$setup" "$disc" "$(install_folder installed)" \
   "$(windows_path "$screens")"
 run "--verify-installation of the wizard's folder" "$windows/bin/tessavon-setup.exe" --verify-installation \
-  "$(windows_path "$scratch/installed/data")"
+  "$(install_folder installed)\\data"
 # At 144 DPI (the system's setting, read when setup starts) the window and everything in it scale; the screen
 # is large enough for the 1320 x 990 window.
 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
-run "the wizard at 144 DPI" "$driver" scaled "$setup" "$disc" "$(windows_path "$scratch/scaled")" \
+run "the wizard at 144 DPI" "$driver" scaled "$setup" "$disc" "$(install_folder scaled)" \
   "$(windows_path "$screens")"
 
 # The wizard asked for both shortcuts: real .lnk files pointing at the installed game.
