@@ -9,28 +9,11 @@
 #include <vector>
 
 #include "core/error.h"
+#include "platform/win32/com_pointer.h"
 #include "platform/win32/wide_path.h"
 
 namespace tessavon::setup::platform {
 namespace {
-
-// Releases a COM interface when it goes.
-template <typename Interface>
-class ComPointer {
-public:
-    ComPointer() = default;
-    ~ComPointer() {
-        if (pointer_ != nullptr) pointer_->Release();
-    }
-    ComPointer(const ComPointer&) = delete;
-    ComPointer& operator=(const ComPointer&) = delete;
-    Interface* operator->() const { return pointer_; }
-    Interface** out() { return &pointer_; }
-    void** out_void() { return reinterpret_cast<void**>(&pointer_); }
-
-private:
-    Interface* pointer_ = nullptr;
-};
 
 struct ShellLink {
     ComPointer<IShellLinkW> link;

@@ -7,10 +7,13 @@
 #include <string>
 
 #include "core/error.h"
+#include "platform/win32/com_pointer.h"
 #include "wizard/gdi/win32_text.h"
 
 namespace tessavon::setup::win32 {
 namespace {
+
+using platform::ComPointer;
 
 constexpr std::size_t path_buffer = 32768;
 
@@ -43,27 +46,10 @@ std::optional<std::filesystem::path> pick_file(HWND owner, const BrowseRequest& 
     return std::filesystem::path(file);
 }
 
-template <class Interface>
-class ComPointer {
-public:
-    ComPointer() = default;
-    ~ComPointer() {
-        if (pointer_ != nullptr) pointer_->Release();
-    }
-    ComPointer(const ComPointer&) = delete;
-    ComPointer& operator=(const ComPointer&) = delete;
-    Interface** out() { return &pointer_; }
-    Interface* operator->() const { return pointer_; }
-    Interface* get() const { return pointer_; }
-
-private:
-    Interface* pointer_ = nullptr;
-};
-
 std::optional<std::filesystem::path> pick_folder(HWND owner, const BrowseRequest& request) {
     ComPointer<IFileOpenDialog> dialog;
     if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
-                                reinterpret_cast<void**>(dialog.out())))) {
+                                dialog.out_void()))) {
         throw SetupError("Cannot open folder chooser");
     }
     FILEOPENDIALOGOPTIONS options = 0;
@@ -72,8 +58,7 @@ std::optional<std::filesystem::path> pick_folder(HWND owner, const BrowseRequest
     dialog->SetTitle(wide(request.title));
     if (!request.start.empty()) {
         ComPointer<IShellItem> start;
-        if (SUCCEEDED(SHCreateItemFromParsingName(request.start.c_str(), nullptr, IID_IShellItem,
-                                                  reinterpret_cast<void**>(start.out())))) {
+        if (SUCCEEDED(SHCreateItemFromParsingName(request.start.c_str(), nullptr, IID_IShellItem, start.out_void()))) {
             dialog->SetFolder(start.get());
         }
     }
