@@ -9,8 +9,62 @@
 
 namespace tessavon::setup::sdl_view {
 
+HeaderCache::~HeaderCache() { reset(); }
+
+void HeaderCache::reset() {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    texture_ = nullptr;
+}
+
+std::size_t HeaderCache::header_items(const std::vector<PaintItem>& items) {
+    // The band's items all lie in the header region; the accent rule along its bottom edge is the last of them.
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const auto* rule = std::get_if<FillRect>(&items[i]);
+        if (rule != nullptr && rule->rect.y == header_band.bottom() && rule->rect.bottom() == header_region.bottom())
+            return i + 1;
+    }
+    return 0;
+}
+
+SDL_Texture* HeaderCache::texture(SDL_Renderer& renderer, const ScenePainter& painter,
+                                  const std::vector<PaintItem>& items, EditFieldHost& edits) {
+    if (texture_ != nullptr) return texture_;
+    const int width = painter.scaled(header_region.width);
+    const int height = painter.scaled(header_region.height);
+    texture_ = SDL_CreateTexture(&renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, width, height);
+    if (texture_ == nullptr) return nullptr;
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+
+    // A draw list of its own, rendered on its own into the texture.
+    ImDrawList list(ImGui::GetDrawListSharedData());
+    list._ResetForNewFrame();
+    list.PushTextureID(ImGui::GetIO().Fonts->TexID);
+    list.PushClipRect(ImVec2(0, 0), ImVec2(static_cast<float>(width), static_cast<float>(height)));
+    painter.paint(flatten(items), list, edits);
+    list.PopClipRect();
+    list.PopTextureID();
+    ImDrawList* lists[] = {&list};
+    ImDrawData data;
+    data.Valid = true;
+    data.CmdLists = lists;
+    data.CmdListsCount = 1;
+    data.TotalVtxCount = list.VtxBuffer.Size;
+    data.TotalIdxCount = list.IdxBuffer.Size;
+    data.DisplayPos = ImVec2(0, 0);
+    data.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
+    data.FramebufferScale = ImVec2(1, 1);
+    SDL_Texture* previous = SDL_GetRenderTarget(&renderer);
+    SDL_SetRenderTarget(&renderer, texture_);
+    SDL_SetRenderDrawColor(&renderer, palette::header_bottom.r, palette::header_bottom.g, palette::header_bottom.b, 255);
+    SDL_RenderClear(&renderer);
+    ImGui_ImplSDLRenderer_RenderDrawData(&data);
+    SDL_SetRenderTarget(&renderer, previous);
+    return texture_;
+}
+
 void render_frame(SDL_Renderer& renderer, const ScenePainter& painter, const std::vector<std::vector<PaintItem>>& layers,
-                  EditFieldHost& edits) {
+                  EditFieldHost& edits, HeaderCache& header) {
     ImGui::NewFrame();
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
@@ -20,7 +74,20 @@ void render_frame(SDL_Renderer& renderer, const ScenePainter& painter, const std
                      ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollbar);
     ImDrawList& list = *ImGui::GetWindowDrawList();
     list.PushClipRectFullScreen();
-    for (const std::vector<PaintItem>& layer : layers) painter.paint(flatten(layer), list, edits);
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        const std::vector<PaintItem>& layer = layers[i];
+        const std::size_t cached = i == 0 ? HeaderCache::header_items(layer) : 0;
+        SDL_Texture* band = cached > 0 ? header.texture(renderer, painter, {layer.begin(), layer.begin() + cached}, edits)
+                                       : nullptr;
+        if (band != nullptr) {
+            list.AddImage(band, ImVec2(0, 0),
+                          ImVec2(static_cast<float>(painter.scaled(header_region.width)),
+                                 static_cast<float>(painter.scaled(header_region.height))));
+            painter.paint(flatten({layer.begin() + static_cast<std::ptrdiff_t>(cached), layer.end()}), list, edits);
+        } else {
+            painter.paint(flatten(layer), list, edits);
+        }
+    }
     list.PopClipRect();
     ImGui::End();
     ImGui::Render();
@@ -47,6 +114,7 @@ OffscreenFrame::OffscreenFrame() {
 }
 
 OffscreenFrame::~OffscreenFrame() {
+    header_.reset();
     ImGui_ImplSDLRenderer_Shutdown();
     ImGui::DestroyContext();
     SDL_DestroyRenderer(renderer_);
@@ -56,7 +124,7 @@ OffscreenFrame::~OffscreenFrame() {
 void OffscreenFrame::render(const std::vector<PaintItem>& items) {
     ImGui_ImplSDLRenderer_NewFrame();
     ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
-    render_frame(*renderer_, *painter_, {items}, *this);
+    render_frame(*renderer_, *painter_, {items}, *this, header_);
     SDL_RenderFlush(renderer_);
 }
 

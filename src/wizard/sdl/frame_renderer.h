@@ -11,13 +11,34 @@
 
 struct SDL_Renderer;
 struct SDL_Surface;
+struct SDL_Texture;
 
 namespace tessavon::setup::sdl_view {
 
+// The header band, painted once into a texture and copied into every frame after that.
+class HeaderCache {
+public:
+    HeaderCache() = default;
+    ~HeaderCache();
+    HeaderCache(const HeaderCache&) = delete;
+    HeaderCache& operator=(const HeaderCache&) = delete;
+
+    // Lets the texture go (before its renderer does).
+    void reset();
+    // How many leading items of a scene are the header: those up to the accent rule that closes the band.
+    static std::size_t header_items(const std::vector<PaintItem>& items);
+    // The texture of the header, painted from `items` (the header's own) the first time.
+    SDL_Texture* texture(SDL_Renderer& renderer, const ScenePainter& painter, const std::vector<PaintItem>& items,
+                                EditFieldHost& edits);
+
+private:
+    SDL_Texture* texture_ = nullptr;
+};
+
 // Paints each layer's items in order (after the backends' NewFrame calls) and renders the frame; the caller
-// presents it.
+// presents it. The first layer's header comes from `header`.
 void render_frame(SDL_Renderer& renderer, const ScenePainter& painter, const std::vector<std::vector<PaintItem>>& layers,
-                  EditFieldHost& edits);
+                  EditFieldHost& edits, HeaderCache& header);
 
 // The wizard drawn into memory at 96 DPI with the window's fonts and painter, without a display.
 class OffscreenFrame : private EditFieldHost {
@@ -40,6 +61,7 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<FontSet> fonts_;
     std::unique_ptr<ScenePainter> painter_;
+    HeaderCache header_;
 };
 
 }  // namespace tessavon::setup::sdl_view

@@ -108,6 +108,7 @@ private:
     std::map<ControlId, TextInput> inputs_;
     TextInput browser_input_{browser_input_key};
     std::optional<BrowserPanel> browser_;
+    HeaderCache header_;
     Uint32 wake_event_ = 0;
     bool renderer_ready_ = false;
 };
@@ -150,6 +151,7 @@ WizardWindow::WizardWindow(Wizard& wizard) : wizard_(wizard) {
 WizardWindow::~WizardWindow() {
     wizard_.set_wake({});
     wizard_.set_text_measure({});
+    header_.reset();
     if (renderer_ready_) {
         ImGui_ImplSDLRenderer_Shutdown();
         ImGui_ImplSDL2_Shutdown();
@@ -401,7 +403,7 @@ void WizardWindow::frame() {
     ImGui_ImplSDL2_NewFrame();
     std::vector<std::vector<PaintItem>> layers = {wizard_.scene().items};
     if (browser_) layers.push_back(browser_->items());
-    render_frame(*renderer_, *painter_, layers, *this);
+    render_frame(*renderer_, *painter_, layers, *this, header_);
     SDL_RenderPresent(renderer_.get());
 }
 
