@@ -130,8 +130,14 @@ TEST_F(WizardWindowTest, TheHeaderShowsItsFirstStarGradientEndsAndAccentRule) {
 TEST_F(WizardWindowTest, TheKeyboardAloneInstallsThePortableFolder) {
     const fs::path destination = scratch_ / "out" / "Tessavon";
     auto window = open({});
-    window->wait_for("version", [](const Screenshot& s) { return page_shown(s, 0); });
+    Screenshot untouched = window->wait_for("version", [](const Screenshot& s) { return page_shown(s, 0); });
     window->key("Tab");  // from the checked card to Next
+    // With the keyboard in use the focus ring shows: a dark ring inset by 3 in the primary button's face.
+    Screenshot focused = window->shot("version-focus");
+    EXPECT_TRUE(untouched.has(599, 623, palette::accent));
+    const Pixel ring = focused.at(599, 623);
+    EXPECT_LT(ring.r + ring.g + ring.b, 200) << ring;
+    EXPECT_TRUE(focused.has(654, 612, palette::accent)) << "the face inside the ring";
     window->key("Return");
     window->wait_for("disc", [](const Screenshot& s) { return page_shown(s, 1); });
 
