@@ -59,8 +59,6 @@ bool TextInput::show(const FontSet& fonts, int dpi, const EditField& field, bool
     ImGui::PushItemWidth(x1 - x0);
     if (focused && context.ActiveId != id) ImGui::SetKeyboardFocusHere();
     const bool changed = ImGui::InputText("##text", &buffer_, ImGuiInputTextFlags_None);
-    clicked_ = ImGui::IsItemActivated() && ImGui::IsMouseClicked(ImGuiMouseButton_Left);
-    active_ = ImGui::IsItemActive();
     ImGui::PopItemWidth();
     ImGui::PopStyleColor(5);
     ImGui::PopStyleVar(3);

@@ -20,9 +20,6 @@ public:
 
     const std::string& text() const { return buffer_; }
     void set_text(std::string text);
-    // True when the user clicked into the input during the last show().
-    bool clicked() const { return clicked_; }
-    bool active() const { return active_; }
 
 private:
     int key_;
@@ -30,8 +27,6 @@ private:
     std::uint64_t revision_ = 0;
     bool loaded_ = false;
     bool reload_pending_ = false;
-    bool clicked_ = false;
-    bool active_ = false;
 };
 
 }  // namespace tessavon::setup::sdl_view

@@ -118,12 +118,13 @@ WizardWindow::WizardWindow(Wizard& wizard) : wizard_(wizard) {
     if (SDL_GetDisplayDPI(0, &display_dpi, nullptr, nullptr) != 0) display_dpi = 0;
     SDL_Rect usable{0, 0, 0, 0};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
+    // The window scales its layout itself, so its pixels and the pointer's are the same.
     dpi_ = window_dpi(display_dpi, usable.w, usable.h);
 
     const std::string title = utf16_to_utf8(window_title);
     window_.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    scale_layout(window_width, dpi_), scale_layout(window_height, dpi_),
-                                   SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI));
+                                   SDL_WINDOW_SHOWN));
     if (!window_) throw SetupError(std::string("Cannot create setup window: ") + SDL_GetError());
     // The software renderer needs no GPU and draws the palette's colours exactly.
     renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
