@@ -114,65 +114,24 @@ private:
     std::unique_ptr<ScopedVariable> wayland_variable_;
 };
 
-// The setup program's window: started without a mode, found by its title, given keys and clicks.
-class SetupWindow {
+// A window found by its title, photographed into a folder of screenshots.
+class WindowCamera {
 public:
-    // `shots` is the folder for this run's screenshots; the program starts in `working_folder`.
-    SetupWindow(const std::vector<std::string>& options, const std::filesystem::path& working_folder,
-                std::filesystem::path shots)
-        : shots_(std::move(shots)) {
+    explicit WindowCamera(std::filesystem::path shots) : shots_(std::move(shots)) {
         std::filesystem::remove_all(shots_);
         std::filesystem::create_directories(shots_);
-        std::vector<std::string> arguments = {setup_program.string()};
-        arguments.insert(arguments.end(), options.begin(), options.end());
-        {
-            // In a sanitizer build the display libraries leave a few blocks of their own at exit (the session
-            // bus, modules they unload); the window's run is judged by its exit code, so the child does not
-            // count leaks. Our own painting code is leak-checked in-process by the painter tests.
-            const char* sanitizer = std::getenv("ASAN_OPTIONS");
-            std::optional<ScopedVariable> no_leak_check;
-            if (sanitizer != nullptr)
-                no_leak_check.emplace("ASAN_OPTIONS", (std::string(sanitizer) + ":detect_leaks=0").c_str());
-            program_ = std::make_unique<platform::ChildProcess>(setup_program, arguments, working_folder);
-        }
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (window_.empty() && std::chrono::steady_clock::now() < deadline) {
-            if (program_->wait_for_exit(50ms)) break;
-            program_->collect_output(output_, 1 << 20);
+    }
+
+    // Looks for the setup window until it appears, `gone` says to stop, or the time is up.
+    template <typename Gone>
+    bool find(Gone gone, std::chrono::seconds timeout = 30s) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (window_.empty() && std::chrono::steady_clock::now() < deadline && !gone()) {
             ChildRun search = run_tool("/usr/bin/xdotool", {"search", "--name", "^Tessavon Setup$"});
             if (search.exit_code == 0) window_ = search.output.substr(0, search.output.find('\n'));
+            if (window_.empty()) std::this_thread::sleep_for(50ms);
         }
-        if (window_.empty()) {
-            ADD_FAILURE() << "no setup window appeared; setup said: " << output_;
-            return;
-        }
-        // Keys go to the focused window; there is no window manager to give it the focus.
-        run_tool("/usr/bin/xdotool", {"windowfocus", window_});
-        std::this_thread::sleep_for(100ms);
-        run_tool("/usr/bin/xdotool", {"mousemove", "0", "0"});
-    }
-
-    ~SetupWindow() {
-        if (program_ && !program_->wait_for_exit(0ms)) program_->kill();
-    }
-
-    int process_id() const { return program_->id(); }
-
-    // One key or chord as xdotool names it ("Tab", "shift+Tab", "Return", "ctrl+a").
-    void key(const std::string& keys) {
-        run_tool("/usr/bin/xdotool", {"key", "--clearmodifiers", keys});
-        settle();
-    }
-    void type(const std::string& text) {
-        run_tool("/usr/bin/xdotool", {"type", "--delay", "15", text});
-        settle();
-    }
-    // A left click at window coordinates; `count` 2 is a double click.
-    void click(int x, int y, int count = 1) {
-        run_tool("/usr/bin/xdotool", {"mousemove", "--window", window_, std::to_string(x), std::to_string(y)});
-        std::this_thread::sleep_for(30ms);
-        run_tool("/usr/bin/xdotool", {"click", "--repeat", std::to_string(count), "--delay", "60", "1"});
-        settle();
+        return !window_.empty();
     }
 
     // Takes a screenshot and keeps it as <number>-<name>.png.
@@ -208,6 +167,68 @@ public:
         return shot(name);
     }
 
+protected:
+    std::filesystem::path shots_;
+    std::string window_;
+    int shots_taken_ = 0;
+};
+
+// The setup program's window: started without a mode, found by its title, given keys and clicks.
+class SetupWindow : public WindowCamera {
+public:
+    // `shots` is the folder for this run's screenshots; the program starts in `working_folder`.
+    SetupWindow(const std::vector<std::string>& options, const std::filesystem::path& working_folder,
+                std::filesystem::path shots)
+        : WindowCamera(std::move(shots)) {
+        std::vector<std::string> arguments = {setup_program.string()};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        {
+            // In a sanitizer build the display libraries leave a few blocks of their own at exit (the session
+            // bus, modules they unload); the window's run is judged by its exit code, so the child does not
+            // count leaks. Our own painting code is leak-checked in-process by the painter tests.
+            const char* sanitizer = std::getenv("ASAN_OPTIONS");
+            std::optional<ScopedVariable> no_leak_check;
+            if (sanitizer != nullptr)
+                no_leak_check.emplace("ASAN_OPTIONS", (std::string(sanitizer) + ":detect_leaks=0").c_str());
+            program_ = std::make_unique<platform::ChildProcess>(setup_program, arguments, working_folder);
+        }
+        find([this] {
+            program_->collect_output(output_, 1 << 20);
+            return program_->wait_for_exit(std::chrono::milliseconds(0));
+        });
+        if (window_.empty()) {
+            ADD_FAILURE() << "no setup window appeared; setup said: " << output_;
+            return;
+        }
+        // Keys go to the focused window; there is no window manager to give it the focus.
+        run_tool("/usr/bin/xdotool", {"windowfocus", window_});
+        std::this_thread::sleep_for(100ms);
+        run_tool("/usr/bin/xdotool", {"mousemove", "0", "0"});
+    }
+
+    ~SetupWindow() {
+        if (program_ && !program_->wait_for_exit(0ms)) program_->kill();
+    }
+
+    int process_id() const { return program_->id(); }
+
+    // One key or chord as xdotool names it ("Tab", "shift+Tab", "Return", "ctrl+a").
+    void key(const std::string& keys) {
+        run_tool("/usr/bin/xdotool", {"key", "--clearmodifiers", keys});
+        settle();
+    }
+    void type(const std::string& text) {
+        run_tool("/usr/bin/xdotool", {"type", "--delay", "15", text});
+        settle();
+    }
+    // A left click at window coordinates; `count` 2 is a double click.
+    void click(int x, int y, int count = 1) {
+        run_tool("/usr/bin/xdotool", {"mousemove", "--window", window_, std::to_string(x), std::to_string(y)});
+        std::this_thread::sleep_for(30ms);
+        run_tool("/usr/bin/xdotool", {"click", "--repeat", std::to_string(count), "--delay", "60", "1"});
+        settle();
+    }
+
     // The exit code once the program has ended by itself (at most `timeout`), or none.
     std::optional<std::uint32_t> exit_code(std::chrono::seconds timeout = 30s) {
         if (!program_->wait_for_exit(std::chrono::duration_cast<std::chrono::milliseconds>(timeout))) return std::nullopt;
@@ -221,11 +242,8 @@ private:
     // Lets the window take the input in before the next action.
     void settle() { std::this_thread::sleep_for(120ms); }
 
-    std::filesystem::path shots_;
     std::unique_ptr<platform::ChildProcess> program_;
-    std::string window_;
     std::string output_;
-    int shots_taken_ = 0;
 };
 
 }  // namespace tessavon::setup::testing_support
