@@ -35,8 +35,9 @@ namespace tessavon::setup {
 
 namespace {
 
-// How much of the disc the groups being prepared ahead may hold at once, beside the one being installed.
-constexpr std::uint64_t ahead_archive_bytes = std::uint64_t{1} << 30;
+// How much of the disc the groups being prepared ahead may hold at once, beside the one being installed: enough
+// for a processor's worth of small archives, while the large movie files are read ahead one at a time.
+constexpr std::uint64_t ahead_archive_bytes = std::uint64_t{256} << 20;
 
 using Group = std::vector<const Json*>;
 
