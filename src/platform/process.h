@@ -27,7 +27,8 @@ std::u16string quote_argument(std::u16string_view text);
 // and no other descriptor of the parent reaches the child, whichever thread opened it.
 class ChildProcess {
 public:
-    // `arguments` holds the program name first; the child starts in `working_folder` with our environment.
+    // `arguments` holds the program name first; the child starts in `working_folder` with our environment. (On
+    // Windows a folder too long to be a current folder is given by its short name, or the child starts in ours.)
     ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                  const std::filesystem::path& working_folder, const ChildStartMessages& messages = {});
     // A child still running is killed and reaped, so no process outlives its owner.

@@ -81,6 +81,26 @@ std::wstring command_line_of(const std::vector<std::string>& arguments) {
     return std::wstring(line.begin(), line.end());
 }
 
+// A process's current folder has at most MAX_PATH - 2 characters before the backslash the system adds, and
+// only in the plain form: CreateProcessW refuses a longer one, and Wine overruns a buffer on it. A longer folder
+// is given by its short name where its volume keeps short names; else the child starts in ours, which the
+// callers allow, as they pass every path absolute.
+std::wstring current_folder_of(const std::filesystem::path& folder) {
+    constexpr std::size_t limit = MAX_PATH - 2;
+    std::wstring plain = std::filesystem::absolute(folder).lexically_normal().make_preferred().native();
+    if (plain.size() <= limit) return plain;
+    std::vector<wchar_t> buffer(32768);
+    DWORD length = GetShortPathNameW(extended_path(folder).c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0 || length >= buffer.size()) return {};
+    std::wstring short_form(buffer.data(), length);
+    if (short_form.starts_with(L"\\\\?\\UNC\\")) {
+        short_form = L"\\\\" + short_form.substr(8);
+    } else if (short_form.starts_with(L"\\\\?\\")) {
+        short_form = short_form.substr(4);
+    }
+    return short_form.size() <= limit ? short_form : std::wstring();
+}
+
 HANDLE handle_of(std::intptr_t value) {
     return reinterpret_cast<HANDLE>(value);
 }
@@ -120,7 +140,7 @@ ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vect
     startup.lpAttributeList = attributes.get();
 
     std::wstring application = extended_path(program);
-    std::wstring folder = working_folder.empty() ? std::wstring() : extended_path(working_folder);
+    std::wstring folder = working_folder.empty() ? std::wstring() : current_folder_of(working_folder);
     PROCESS_INFORMATION started{};
     // Suspended until it is in the job, so not even its first instruction runs outside it.
     require(CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE,

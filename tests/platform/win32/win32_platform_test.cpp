@@ -128,6 +128,19 @@ TEST(Win32ChildProcess, KillEndsTheChildAtOnceWithExitCodeTwo) {
     EXPECT_EQ(child.exit_code(), 2u);
 }
 
+TEST(Win32ChildProcess, AChildStartsInAFolderLongerThanACurrentFolderMayBe) {
+    // The movie workers start in the movie folder, which a deep destination puts past 260 characters.
+    ScratchFolder scratch;
+    for (std::size_t length : {200u, 258u, 300u, 600u}) {
+        fs::path folder = scratch.path();
+        while (folder.native().size() < length) folder /= "abcdefghijklmnopqrstuvwxyz";
+        fs::create_directories(folder);
+        auto run = testing_support::run_child(testing_support::test_child, {"cwd", "-"}, folder);
+        EXPECT_EQ(run.exit_code, 1u) << run.output;  // what that behaviour of the child ends with
+        EXPECT_TRUE(fs::equivalent(fs::path(run.output), folder)) << length << ": " << run.output;
+    }
+}
+
 TEST(Win32ChildProcess, StartFailuresUseTheCallersWords) {
     ScratchFolder folder;
     platform::ChildStartMessages messages;
