@@ -13,6 +13,7 @@
 #include "core/installed_path.h"
 #include "core/text.h"
 #include "platform/durability.h"
+#include "platform/file_attributes.h"
 #include "platform/guid.h"
 
 namespace fs = std::filesystem;
@@ -31,10 +32,6 @@ std::string path_text(const fs::path& path) {
     } catch (const SetupError&) {
         return path.string();
     }
-}
-
-std::uint32_t permission_bits(fs::perms perms) {
-    return static_cast<std::uint32_t>(perms & fs::perms::mask);
 }
 
 std::mutex durability_flush_mutex;
@@ -124,7 +121,7 @@ void InstallTransaction::ensure_directory(const fs::path& path) {
 void InstallTransaction::prepare_replace(const fs::path& target) {
     if (prepared_.contains(target)) return;
     ensure_directory(target.parent_path());
-    entries_.push_back(TransactionEntry{target, {}, 128, false, false});
+    entries_.push_back(TransactionEntry{target, {}, platform::normal_file_attributes, false, false});
     prepared_.insert(target);
     TransactionEntry& entry = entries_.back();
 
@@ -141,13 +138,13 @@ void InstallTransaction::prepare_replace(const fs::path& target) {
     fs::path backup = transaction_backup_path(target, id_);
     fs::file_status existing = fs::symlink_status(backup, error);
     require(!fs::exists(existing), "An installation backup already exists");
-    std::uint32_t attributes = permission_bits(own.permissions());
+    std::uint32_t attributes = platform::file_attributes(target);
     journal_.record_backup(target);
     fs::rename(target, backup);
     entry.backup = backup;
     entry.attributes = attributes;
     entry.backed_up = true;
-    // Hidden files are a naming convention here; the backup keeps the permission bits it had.
+    platform::hide_backup(backup, attributes);
     entry.armed = true;
 }
 
@@ -247,7 +244,7 @@ std::string InstallTransaction::rollback() {
             record(entry, error);
             continue;
         }
-        fs::permissions(entry.target, static_cast<fs::perms>(entry.attributes), error);
+        platform::restore_file_attributes(entry.target, entry.attributes, error);
     }
     for (auto it = created_directories_.rbegin(); it != created_directories_.rend(); ++it) {
         std::error_code error;

@@ -25,7 +25,7 @@ public:
 struct TransactionEntry {
     std::filesystem::path target;
     std::filesystem::path backup;
-    std::uint32_t attributes = 128;  // the previous file's permission bits on this platform
+    std::uint32_t attributes = 128;  // the previous file's attributes (platform/file_attributes.h)
     bool armed = false;
     bool backed_up = false;
 };

@@ -12,6 +12,7 @@
 #include "core/text.h"
 #include "install/transaction.h"
 #include "platform/durability.h"
+#include "platform/file_attributes.h"
 
 namespace fs = std::filesystem;
 
@@ -220,7 +221,11 @@ std::string undo(const Journal& journal, std::set<fs::path>& touched) {
         if (!exists_here(backup)) continue;  // never moved aside, or already put back
         fs::remove(step.target, error);
         if (!error) fs::rename(backup, step.target, error);
-        if (error) record(backup, error);
+        if (error) {
+            record(backup, error);
+            continue;
+        }
+        platform::unhide_restored_backup(step.target);
     }
     return failure;
 }

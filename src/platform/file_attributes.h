@@ -1,0 +1,28 @@
+// A file's attributes, remembered before it is moved aside as a backup and given back when it is put back.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <system_error>
+
+namespace tessavon::setup::platform {
+
+// The attributes of a file that has none of its own (FILE_ATTRIBUTE_NORMAL).
+inline constexpr std::uint32_t normal_file_attributes = 128;
+
+// The file's attributes as GetFileAttributesW gives them on Windows; its permission bits here, read without
+// following a link. Fails with the file-system error for "status".
+std::uint32_t file_attributes(const std::filesystem::path& path);
+
+// Gives a backup the remembered attributes of its previous file plus the hidden attribute. Hiding is a courtesy,
+// so a failure is ignored. Here a backup is hidden by its name alone and the rename kept its permission bits.
+void hide_backup(const std::filesystem::path& backup, std::uint32_t attributes);
+
+// Sets a file's attributes to what file_attributes gave before (so a backup put back is no longer hidden).
+void restore_file_attributes(const std::filesystem::path& path, std::uint32_t attributes, std::error_code& error);
+
+// A backup put back without its remembered attributes (the journal of an interrupted run does not keep them):
+// only the hidden attribute that hide_backup added goes. Nothing here, where hiding changed nothing.
+void unhide_restored_backup(const std::filesystem::path& path);
+
+}  // namespace tessavon::setup::platform
