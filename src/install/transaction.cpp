@@ -139,7 +139,7 @@ void InstallTransaction::prepare_replace(const fs::path& target) {
     fs::file_status existing = fs::symlink_status(backup, error);
     require(!fs::exists(existing), "An installation backup already exists");
     std::uint32_t attributes = platform::file_attributes(target);
-    journal_.record_backup(target);
+    journal_.record_backup(target, platform::is_hidden(attributes));
     fs::rename(target, backup);
     entry.backup = backup;
     entry.attributes = attributes;

@@ -83,7 +83,8 @@ enum class StepKind { directory, create, backup };
 
 struct Step {
     StepKind kind;
-    fs::path target;  // absolute, below the folder
+    fs::path target;     // absolute, below the folder
+    bool hidden = false;  // a backup of a file that was hidden, and is to stay so
 };
 
 struct Journal {
@@ -148,6 +149,9 @@ private:
             step.kind = StepKind::create;
         } else if (kind == "backup") {
             step.kind = StepKind::backup;
+        } else if (kind == "backup-of-hidden") {
+            step.kind = StepKind::backup;
+            step.hidden = true;
         } else {
             fail("an unknown record");
         }
@@ -225,7 +229,7 @@ std::string undo(const Journal& journal, std::set<fs::path>& touched) {
             record(backup, error);
             continue;
         }
-        platform::unhide_restored_backup(step.target);
+        if (!step.hidden) platform::unhide_restored_backup(step.target);
     }
     return failure;
 }
@@ -259,7 +263,9 @@ TransactionJournal::TransactionJournal(const fs::path& folder, const std::string
 
 void TransactionJournal::record_directory(const fs::path& path) { record("directory", path); }
 void TransactionJournal::record_create(const fs::path& target) { record("create", target); }
-void TransactionJournal::record_backup(const fs::path& target) { record("backup", target); }
+void TransactionJournal::record_backup(const fs::path& target, bool hidden) {
+    record(hidden ? "backup-of-hidden" : "backup", target);
+}
 
 void TransactionJournal::record_commit() {
     file_->append("commit\n");

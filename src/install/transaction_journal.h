@@ -20,6 +20,8 @@ std::filesystem::path transaction_backup_path(const std::filesystem::path& targe
 //   "directory " + path   the folder is about to be created
 //   "create " + path      a file is about to be created where none was
 //   "backup " + path      the file is about to be moved to its backup name (path + ".tessavon-backup-" + id)
+//   "backup-of-hidden " + path   the same for a hidden file, which stays hidden when it is put back (journals
+//                         of earlier versions have no such record: every file they name is put back not hidden)
 //   "commit"              every new file and folder is on the device: the backups are no longer needed
 class TransactionJournal {
 public:
@@ -27,7 +29,8 @@ public:
 
     void record_directory(const std::filesystem::path& path);
     void record_create(const std::filesystem::path& target);
-    void record_backup(const std::filesystem::path& target);
+    // `hidden`: the file is hidden now (platform::is_hidden), so it is to be hidden again when it is put back.
+    void record_backup(const std::filesystem::path& target, bool hidden);
     void record_commit();
 
     // The transaction has ended; the journal goes (a failure is ignored: a finished journal undoes nothing new).

@@ -14,6 +14,9 @@ inline constexpr std::uint32_t normal_file_attributes = 128;
 // following a link. Fails with the file-system error for "status".
 std::uint32_t file_attributes(const std::filesystem::path& path);
 
+// True when the attributes make a file hidden: never here, where a file is hidden by its name.
+bool is_hidden(std::uint32_t attributes);
+
 // Gives a backup the remembered attributes of its previous file plus the hidden attribute. Hiding is a courtesy,
 // so a failure is ignored. Here a backup is hidden by its name alone and the rename kept its permission bits.
 void hide_backup(const std::filesystem::path& backup, std::uint32_t attributes);
@@ -21,8 +24,9 @@ void hide_backup(const std::filesystem::path& backup, std::uint32_t attributes);
 // Sets a file's attributes to what file_attributes gave before (so a backup put back is no longer hidden).
 void restore_file_attributes(const std::filesystem::path& path, std::uint32_t attributes, std::error_code& error);
 
-// A backup put back without its remembered attributes (the journal of an interrupted run does not keep them):
-// only the hidden attribute that hide_backup added goes. Nothing here, where hiding changed nothing.
+// A backup put back by the recovery of an interrupted run, whose journal says only whether the previous file was
+// hidden: the hidden attribute that hide_backup added goes, the others are the previous file's already. Nothing
+// here, where hiding changed nothing.
 void unhide_restored_backup(const std::filesystem::path& path);
 
 }  // namespace tessavon::setup::platform

@@ -9,6 +9,10 @@ std::uint32_t file_attributes(const fs::path& path) {
     return static_cast<std::uint32_t>(fs::symlink_status(path).permissions() & fs::perms::mask);
 }
 
+bool is_hidden(std::uint32_t) {
+    return false;
+}
+
 void hide_backup(const fs::path&, std::uint32_t) {}
 
 void restore_file_attributes(const fs::path& path, std::uint32_t attributes, std::error_code& error) {

@@ -35,6 +35,10 @@ std::uint32_t file_attributes(const fs::path& path) {
     return attributes;
 }
 
+bool is_hidden(std::uint32_t attributes) {
+    return (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+}
+
 void hide_backup(const fs::path& backup, std::uint32_t attributes) {
     SetFileAttributesW(extended_path(backup).c_str(), settable_form(attributes | FILE_ATTRIBUTE_HIDDEN));
 }

@@ -32,7 +32,8 @@ DWORD set_attributes(const fs::path& path, DWORD attributes) {
 }
 
 std::string text_of(const fs::path& path) {
-    return std::string(as_text(read_file(path)));
+    std::string text(as_text(read_file(path)));
+    return text.substr(0, text.find('\0'));  // a journal's reserved space
 }
 
 struct PreviousFile {
@@ -40,15 +41,21 @@ struct PreviousFile {
     DWORD attributes;
 };
 
-class BackupAttributes : public testing::TestWithParam<PreviousFile> {};
+// A previous file with the case's attributes, in a folder of its own.
+class BackupAttributes : public testing::TestWithParam<PreviousFile> {
+protected:
+    void SetUp() override {
+        fs::create_directories(target.parent_path());
+        write_file(target, std::string_view("previous"));
+        previous = set_attributes(target, GetParam().attributes);
+    }
 
-TEST_P(BackupAttributes, TheBackupIsHiddenAndRollbackGivesBackTheAttributesExactly) {
     ScratchFolder folder;
     const fs::path target = folder / "data" / "game.dat";
-    fs::create_directories(target.parent_path());
-    write_file(target, std::string_view("previous"));
-    const DWORD previous = set_attributes(target, GetParam().attributes);
+    DWORD previous = 0;
+};
 
+TEST_P(BackupAttributes, TheBackupIsHiddenWhileTheTransactionRunsAndRollbackGivesBackTheAttributes) {
     InstallTransaction transaction(folder.path());
     transaction.install_text(target, "new");
     const fs::path backup = transaction_backup_path(target, transaction.id());
@@ -62,31 +69,64 @@ TEST_P(BackupAttributes, TheBackupIsHiddenAndRollbackGivesBackTheAttributesExact
     EXPECT_FALSE(fs::exists(backup));
 }
 
+TEST_P(BackupAttributes, RecoveryFromTheJournalOfAStoppedRunGivesBackTheAttributes) {
+    // What the run leaves when it stops after writing the new file: its journal and the hidden backup, kept
+    // aside while its own rollback runs and put back afterwards.
+    std::string journal;
+    fs::path backup;
+    DWORD backup_attributes = 0;
+    {
+        InstallTransaction transaction(folder.path());
+        transaction.install_text(target, "half");
+        backup = transaction_backup_path(target, transaction.id());
+        backup_attributes = attributes_of(backup);
+        journal = text_of(folder / journal_file_name);
+    }
+    SetFileAttributesW(target.wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
+    fs::rename(target, backup);
+    set_attributes(backup, backup_attributes);
+    write_file(target, std::string_view("half"));
+    write_file(folder / journal_file_name, journal);
+
+    ASSERT_TRUE(recover_interrupted_installation(folder.path()).has_value());
+    EXPECT_EQ(attributes_of(target), previous);
+    EXPECT_EQ(text_of(target), "previous");
+    EXPECT_FALSE(fs::exists(backup));
+    EXPECT_FALSE(fs::exists(folder / journal_file_name));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     PreviousFiles, BackupAttributes,
     testing::Values(PreviousFile{"ReadOnlyArchive", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE},
                     PreviousFile{"Normal", FILE_ATTRIBUTE_NORMAL},
                     PreviousFile{"HiddenStaysHidden", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE},
+                    PreviousFile{"HiddenReadOnly", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY},
                     PreviousFile{"SystemReadOnly", FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY}),
     [](const testing::TestParamInfo<PreviousFile>& info) { return std::string(info.param.name); });
 
-TEST(BackupAttributes, RecoveryFromAJournalUnhidesTheBackupItPutsBack) {
-    // What a run stopped just after moving a read-only file aside leaves: its journal, the hidden backup and the
-    // new file it had begun to write.
+// A stopped run's folder by hand: a read-only previous file moved aside and hidden, and its journal.
+struct StoppedRun {
     ScratchFolder folder;
-    const std::string id = platform::random_guid_text();
-    const fs::path target = folder / "game.dat";
-    const fs::path backup = transaction_backup_path(target, id);
-    write_file(backup, std::string_view("previous"));
-    const DWORD hidden =
-        set_attributes(backup, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN);
-    write_file(target, std::string_view("half"));
-    write_file(folder / journal_file_name, "tessavon-setup-journal 1\nid " + id + "\nbackup game.dat\n");
+    std::string id = platform::random_guid_text();
+    fs::path target = folder / "game.dat";
+    fs::path backup = transaction_backup_path(target, id);
+    DWORD backup_attributes = 0;
 
-    ASSERT_TRUE(recover_interrupted_installation(folder.path()).has_value());
-    EXPECT_EQ(attributes_of(target), hidden & ~DWORD{FILE_ATTRIBUTE_HIDDEN});
-    EXPECT_EQ(text_of(target), "previous");
-    EXPECT_FALSE(fs::exists(backup));
+    explicit StoppedRun(const std::string& records) {
+        write_file(backup, std::string_view("previous"));
+        backup_attributes =
+            set_attributes(backup, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN);
+        write_file(target, std::string_view("new"));
+        write_file(folder / journal_file_name, "tessavon-setup-journal 1\nid " + id + "\n" + records);
+    }
+};
+
+TEST(BackupAttributes, RecoveryFromAJournalThatDoesNotTellTakesOffOnlyTheHiddenAttribute) {
+    StoppedRun run("backup game.dat\n");
+    ASSERT_TRUE(recover_interrupted_installation(run.folder.path()).has_value());
+    EXPECT_EQ(attributes_of(run.target), run.backup_attributes & ~DWORD{FILE_ATTRIBUTE_HIDDEN});
+    EXPECT_EQ(text_of(run.target), "previous");
+    EXPECT_FALSE(fs::exists(run.backup));
 }
 
 }  // namespace
