@@ -195,7 +195,7 @@ std::string InstallTransaction::commit() {
     for (const TransactionEntry& entry : entries_) {
         if (!entry.backed_up) continue;
         std::error_code error;
-        fs::remove(entry.backup, error);
+        platform::remove_backup(entry.backup, error);
         if (error && result.empty()) result = path_text(entry.backup) + ": " + error.message();
     }
     journal_.remove();

@@ -241,7 +241,7 @@ std::string finish(const Journal& journal, std::set<fs::path>& touched) {
         if (step.kind != StepKind::backup) continue;
         const fs::path backup = transaction_backup_path(step.target, journal.id);
         std::error_code error;
-        fs::remove(backup, error);
+        platform::remove_backup(backup, error);
         touched.insert(backup.parent_path());
         if (error && failure.empty()) failure = path_text(backup) + ": " + error.message();
     }

@@ -29,4 +29,8 @@ void restore_file_attributes(const std::filesystem::path& path, std::uint32_t at
 // here, where hiding changed nothing.
 void unhide_restored_backup(const std::filesystem::path& path);
 
+// Deletes a backup whatever its attributes: DeleteFileW refuses a read-only file, so on Windows that attribute goes
+// first. A missing backup is no error.
+void remove_backup(const std::filesystem::path& backup, std::error_code& error);
+
 }  // namespace tessavon::setup::platform

@@ -21,4 +21,8 @@ void restore_file_attributes(const fs::path& path, std::uint32_t attributes, std
 
 void unhide_restored_backup(const fs::path&) {}
 
+void remove_backup(const fs::path& backup, std::error_code& error) {
+    fs::remove(backup, error);
+}
+
 }  // namespace tessavon::setup::platform

@@ -55,4 +55,13 @@ void unhide_restored_backup(const fs::path& path) {
     SetFileAttributesW(wide.c_str(), settable_form(attributes & ~FILE_ATTRIBUTE_HIDDEN));
 }
 
+void remove_backup(const fs::path& backup, std::error_code& error) {
+    const std::wstring wide = extended_path(backup);
+    DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        SetFileAttributesW(wide.c_str(), settable_form(attributes & ~FILE_ATTRIBUTE_READONLY));
+    }
+    fs::remove(backup, error);
+}
+
 }  // namespace tessavon::setup::platform

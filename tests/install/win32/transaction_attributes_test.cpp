@@ -1,5 +1,5 @@
 // The transaction's backups against the Windows file attributes (run under Wine): hidden while the transaction
-// runs, and the previous file's attributes given back exactly when it is put back.
+// runs, the previous file's attributes given back exactly when it is put back, and deleted whatever they are.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -95,6 +95,16 @@ TEST_P(BackupAttributes, RecoveryFromTheJournalOfAStoppedRunGivesBackTheAttribut
     EXPECT_FALSE(fs::exists(folder / journal_file_name));
 }
 
+TEST_P(BackupAttributes, CommitDeletesTheBackupWhateverItsAttributes) {
+    InstallTransaction transaction(folder.path());
+    transaction.install_text(target, "new");
+    const fs::path backup = transaction_backup_path(target, transaction.id());
+    EXPECT_EQ(transaction.commit(), "");
+    EXPECT_FALSE(fs::exists(backup));
+    EXPECT_EQ(text_of(target), "new");
+    EXPECT_EQ(attributes_of(target) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     PreviousFiles, BackupAttributes,
     testing::Values(PreviousFile{"ReadOnlyArchive", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE},
@@ -127,6 +137,14 @@ TEST(BackupAttributes, RecoveryFromAJournalThatDoesNotTellTakesOffOnlyTheHiddenA
     EXPECT_EQ(attributes_of(run.target), run.backup_attributes & ~DWORD{FILE_ATTRIBUTE_HIDDEN});
     EXPECT_EQ(text_of(run.target), "previous");
     EXPECT_FALSE(fs::exists(run.backup));
+}
+
+TEST(BackupAttributes, RecoveryAfterTheCommitPointDeletesAReadOnlyBackup) {
+    StoppedRun run("backup game.dat\ncommit\n");
+    EXPECT_EQ(recover_interrupted_installation(run.folder.path()),
+              "Setup found an interrupted installation in this folder and finished it");
+    EXPECT_FALSE(fs::exists(run.backup));
+    EXPECT_EQ(text_of(run.target), "new");
 }
 
 }  // namespace
