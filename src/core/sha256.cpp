@@ -2,6 +2,7 @@
 #include "core/sha256.h"
 
 #include <fstream>
+#include <memory>
 
 #include "core/error.h"
 #include "core/text.h"
@@ -60,7 +61,9 @@ std::string sha256_hex(ByteView bytes) {
 
 std::string hash_file(const std::filesystem::path& path) {
     static constexpr std::size_t piece = 65536;
-    thread_local std::unique_ptr<char[]> buffer(new char[piece]);
+    // A buffer of each call's own: in MinGW builds a thread_local object with a destructor is destroyed after
+    // the thread's storage holding it has been freed, which corrupts the heap when a thread ends.
+    auto buffer = std::make_unique_for_overwrite<char[]>(piece);
     std::ifstream stream(path, std::ios::binary);
     require(stream.is_open(), "Cannot verify " + path_to_utf8(path));
     Sha256 hash;

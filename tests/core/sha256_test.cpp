@@ -117,6 +117,24 @@ TEST_F(HashFileTest, FilesAroundThePieceSizeHashLikeTheirBytes) {
     EXPECT_EQ(hash_file(folder_ / "file-0"), empty_digest);
 }
 
+TEST_F(HashFileTest, ThreadsThatEndRightAfterHashingLeaveTheHeapWhole) {
+    // Each verification and preparation thread hashes a few files and ends; what a thread keeps for hashing must
+    // be released exactly once when it ends.
+    const fs::path path = folder_ / "piece";
+    write_file(path, std::string(70000, 'x'));
+    const std::string expected = hash_file(path);
+    for (int round = 0; round < 400; ++round) {
+        std::vector<std::string> results(8);
+        {
+            std::vector<std::jthread> threads;
+            for (std::string& result : results) {
+                threads.emplace_back([&] { result = hash_file(path) + std::string(200, 'y'); });
+            }
+        }
+        for (const std::string& result : results) ASSERT_EQ(result, expected + std::string(200, 'y')) << round;
+    }
+}
+
 TEST_F(HashFileTest, Failures) {
     fs::path missing = folder_ / "missing.bin";
     try {
