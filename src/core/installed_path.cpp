@@ -2,9 +2,11 @@
 #include "core/installed_path.h"
 
 #include <array>
+#include <vector>
 
 #include "core/error.h"
 #include "core/text.h"
+#include "platform/folder_listing.h"
 #include "platform/reparse_point.h"
 
 namespace tessavon::setup {
@@ -78,9 +80,14 @@ void refuse_links_in_tree(const std::filesystem::path& folder) {
     if (status.type() == std::filesystem::file_type::not_found) return;
     if (error) throw std::filesystem::filesystem_error("exists", folder, error);
     require(!is_reparse_point(folder), "Installation contains a symbolic link or junction");
-    for (auto it = std::filesystem::recursive_directory_iterator(folder);
-         it != std::filesystem::recursive_directory_iterator(); ++it) {
-        require(!is_reparse_point(it->path()), "Installation contains a symbolic link or junction");
+    std::vector<std::filesystem::path> unread{folder};
+    while (!unread.empty()) {
+        const std::filesystem::path current = std::move(unread.back());
+        unread.pop_back();
+        for (const platform::FolderEntry& entry : platform::folder_entries(current)) {
+            require(!is_reparse_point(entry.path), "Installation contains a symbolic link or junction");
+            if (entry.is_folder) unread.push_back(entry.path);
+        }
     }
 }
 

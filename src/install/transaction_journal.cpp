@@ -13,6 +13,7 @@
 #include "install/transaction.h"
 #include "platform/durability.h"
 #include "platform/file_attributes.h"
+#include "platform/folder_listing.h"
 
 namespace fs = std::filesystem;
 
@@ -213,8 +214,8 @@ std::string undo(const Journal& journal, std::set<fs::path>& touched) {
         std::error_code error;
         touched.insert(step.target.parent_path());
         if (step.kind == StepKind::directory) {
-            if (fs::is_empty(step.target, error)) fs::remove(step.target, error);  // not empty: it stays
-            continue;
+            if (platform::folder_entries(step.target, error).empty() && !error) fs::remove(step.target, error);
+            continue;  // not empty, or unreadable: it stays
         }
         if (step.kind == StepKind::create) {
             fs::remove(step.target, error);

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include "platform/folder_listing.h"
+
 namespace tessavon::setup::testing_support {
 
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
@@ -20,16 +22,7 @@ public:
             if (std::filesystem::create_directory(path_)) break;
         }
     }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
-             it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-            if (!it->is_symlink())
-                std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                             std::filesystem::perm_options::add, ignored);
-        }
-        std::filesystem::remove_all(path_, ignored);
-    }
+    ~ScratchFolder() { remove_tree(path_); }
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
@@ -37,6 +30,25 @@ public:
     std::filesystem::path operator/(const std::filesystem::path& relative) const { return path_ / relative; }
 
 private:
+    // Through the platform's folder reading, since the standard library's cannot read deep folders on Windows;
+    // what a test made unwritable or unreadable is opened up on the way.
+    static void remove_tree(const std::filesystem::path& folder) {
+        std::error_code ignored;
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                     ignored);
+        for (const platform::FolderEntry& entry : platform::folder_entries(folder, ignored)) {
+            if (entry.is_folder) {
+                remove_tree(entry.path);
+                continue;
+            }
+            if (!std::filesystem::is_symlink(std::filesystem::symlink_status(entry.path, ignored)))
+                std::filesystem::permissions(entry.path, std::filesystem::perms::owner_all,
+                                             std::filesystem::perm_options::add, ignored);
+            std::filesystem::remove(entry.path, ignored);
+        }
+        std::filesystem::remove(folder, ignored);
+    }
+
     std::filesystem::path path_;
 };
 

@@ -5,15 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "core/error.h"
+#include "core/installed_path.h"
 #include "core/sha256.h"
 #include "core/text.h"
+#include "platform/folder_listing.h"
 #include "platform/guid.h"
 #include "platform/lock_file.h"
 #include "platform/process.h"
@@ -28,6 +32,14 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::ScratchFolder;
 using testing_support::thrown_message;
+
+// A folder below `base` whose path has at least `length` characters.
+fs::path folder_of_length(const fs::path& base, std::size_t length) {
+    fs::path folder = base;
+    while (folder.native().size() < length) folder /= "abcdefghijklmnopqrstuvwxyz";
+    fs::create_directories(folder);
+    return folder;
+}
 
 std::vector<std::u16string> split_by_windows(const std::u16string& line) {
     std::wstring wide(line.begin(), line.end());
@@ -132,9 +144,7 @@ TEST(Win32ChildProcess, AChildStartsInAFolderLongerThanACurrentFolderMayBe) {
     // The movie workers start in the movie folder, which a deep destination puts past 260 characters.
     ScratchFolder scratch;
     for (std::size_t length : {200u, 258u, 300u, 600u}) {
-        fs::path folder = scratch.path();
-        while (folder.native().size() < length) folder /= "abcdefghijklmnopqrstuvwxyz";
-        fs::create_directories(folder);
+        fs::path folder = folder_of_length(scratch.path(), length);
         auto run = testing_support::run_child(testing_support::test_child, {"cwd", "-"}, folder);
         EXPECT_EQ(run.exit_code, 1u) << run.output;  // what that behaviour of the child ends with
         EXPECT_TRUE(fs::equivalent(fs::path(run.output), folder)) << length << ": " << run.output;
@@ -149,6 +159,29 @@ TEST(Win32ChildProcess, StartFailuresUseTheCallersWords) {
                   platform::ChildProcess child(folder / "missing.exe", {"missing.exe"}, folder.path(), messages);
               }),
               "Cannot start the native movie worker");
+}
+
+TEST(Win32FolderListing, FoldersDeeperThanAPlainPathMayBeAreReadWhole) {
+    ScratchFolder scratch;
+    for (std::size_t length : {100u, 300u, 1200u}) {
+        const fs::path folder = folder_of_length(scratch / std::to_string(length), length);
+        fs::create_directory(folder / "inner");
+        std::ofstream(folder / "file.bin") << "x";
+        auto entries = platform::folder_entries(folder);
+        std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
+        ASSERT_EQ(entries.size(), 2u) << length;
+        EXPECT_EQ(entries[0].path, folder / "file.bin");
+        EXPECT_FALSE(entries[0].is_folder);
+        EXPECT_EQ(entries[1].path, folder / "inner");
+        EXPECT_TRUE(entries[1].is_folder);
+        EXPECT_TRUE(platform::folder_entries(folder / "inner").empty());
+        // The whole tree below the shallowest folder, walked for links.
+        EXPECT_NO_THROW(refuse_links_in_tree(scratch / std::to_string(length))) << length;
+    }
+    std::error_code error;
+    EXPECT_TRUE(platform::folder_entries(scratch / "missing", error).empty());
+    EXPECT_TRUE(error);
+    EXPECT_THROW(platform::folder_entries(scratch / "missing"), fs::filesystem_error);
 }
 
 }  // namespace
