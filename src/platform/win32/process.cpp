@@ -83,22 +83,10 @@ std::wstring command_line_of(const std::vector<std::string>& arguments) {
 
 // A process's current folder has at most MAX_PATH - 2 characters before the backslash the system adds, and
 // only in the plain form: CreateProcessW refuses a longer one, and Wine overruns a buffer on it. A longer folder
-// is given by its short name where its volume keeps short names; else the child starts in ours, which the
-// callers allow, as they pass every path absolute.
+// is given by its short name; else the child starts in ours, which the callers allow, as they pass every path
+// absolute.
 std::wstring current_folder_of(const std::filesystem::path& folder) {
-    constexpr std::size_t limit = MAX_PATH - 2;
-    std::wstring plain = std::filesystem::absolute(folder).lexically_normal().make_preferred().native();
-    if (plain.size() <= limit) return plain;
-    std::vector<wchar_t> buffer(32768);
-    DWORD length = GetShortPathNameW(extended_path(folder).c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (length == 0 || length >= buffer.size()) return {};
-    std::wstring short_form(buffer.data(), length);
-    if (short_form.starts_with(L"\\\\?\\UNC\\")) {
-        short_form = L"\\\\" + short_form.substr(8);
-    } else if (short_form.starts_with(L"\\\\?\\")) {
-        short_form = short_form.substr(4);
-    }
-    return short_form.size() <= limit ? short_form : std::wstring();
+    return plain_path_within(folder, MAX_PATH - 2);
 }
 
 HANDLE handle_of(std::intptr_t value) {

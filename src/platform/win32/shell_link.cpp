@@ -42,7 +42,7 @@ std::optional<std::string> shortcut_target(const std::filesystem::path& link) {
     if (FAILED(shell.link->GetPath(target.data(), static_cast<int>(target.size()), nullptr, SLGP_RAWPATH)))
         return std::nullopt;
     try {
-        return utf8_text(target.data());
+        return utf8_text(long_path_of(target.data()));
     } catch (const SetupError&) {
         return std::nullopt;
     }
@@ -51,11 +51,20 @@ std::optional<std::string> shortcut_target(const std::filesystem::path& link) {
 void write_shortcut(const std::filesystem::path& link, const ShortcutContent& content) {
     ShellLink shell;
     open_shell_link(shell);
+    // The shell starts a shortcut's program through plain paths, its working folder as a current folder: deeper
+    // paths go by their short names, and a path with none that fits makes no shortcut (Wine would save one with
+    // an empty target).
+    std::wstring target = plain_path_within(content.target, MAX_PATH - 1);
+    std::wstring folder = plain_path_within(content.working_folder, MAX_PATH - 2);
+    std::wstring icon = plain_path_within(content.icon, MAX_PATH - 1);
     std::wstring description = wide_text(content.description);
-    require(SUCCEEDED(shell.link->SetPath(content.target.c_str())) &&
-                SUCCEEDED(shell.link->SetWorkingDirectory(content.working_folder.c_str())) &&
+    std::vector<wchar_t> saved(32768);
+    require(!target.empty() && !folder.empty() && !icon.empty() && SUCCEEDED(shell.link->SetPath(target.c_str())) &&
+                SUCCEEDED(shell.link->GetPath(saved.data(), static_cast<int>(saved.size()), nullptr, SLGP_RAWPATH)) &&
+                CompareStringOrdinal(saved.data(), -1, target.c_str(), -1, TRUE) == CSTR_EQUAL &&
+                SUCCEEDED(shell.link->SetWorkingDirectory(folder.c_str())) &&
                 SUCCEEDED(shell.link->SetDescription(description.c_str())) &&
-                SUCCEEDED(shell.link->SetIconLocation(content.icon.c_str(), 0)) &&
+                SUCCEEDED(shell.link->SetIconLocation(icon.c_str(), 0)) &&
                 SUCCEEDED(shell.file->Save(link.c_str(), TRUE)),
             "Cannot save shortcut");
 }

@@ -21,6 +21,8 @@
 #include "platform/guid.h"
 #include "platform/lock_file.h"
 #include "platform/process.h"
+#include "platform/shell_link.h"
+#include "platform/startup.h"
 #include "support/build_outputs.h"
 #include "support/child_run.h"
 #include "support/error_message.h"
@@ -182,6 +184,28 @@ TEST(Win32FolderListing, FoldersDeeperThanAPlainPathMayBeAreReadWhole) {
     EXPECT_TRUE(platform::folder_entries(scratch / "missing", error).empty());
     EXPECT_TRUE(error);
     EXPECT_THROW(platform::folder_entries(scratch / "missing"), fs::filesystem_error);
+}
+
+TEST(Win32ShellLink, ADeepProgramIsLinkedByItsShortNameAndReadBackByItsLongOne) {
+    platform::ComApartment com(platform::ComThreading::apartment);
+    ScratchFolder scratch;
+    // Deep enough to need the short names, then too deep even for them.
+    const fs::path deep = folder_of_length(scratch / "deep", 300);
+    const fs::path deeper = folder_of_length(scratch / "deeper", 1000);
+    for (const fs::path& folder : {deep, deeper}) std::ofstream(folder / "tessavon.exe") << "x";
+
+    const fs::path link = scratch / "Tessavon.lnk";
+    platform::write_shortcut(link, {deep / "tessavon.exe", deep, "Tessavon", deep / "tessavon.exe"});
+    EXPECT_EQ(platform::shortcut_target(link), path_to_utf8(deep / "tessavon.exe"));
+
+    // Rather no shortcut than one whose program is lost on the way.
+    const fs::path lost = scratch / "Lost.lnk";
+    EXPECT_EQ(
+        thrown_message<SetupError>([&] {
+            platform::write_shortcut(lost, {deeper / "tessavon.exe", deeper, "Tessavon", deeper / "tessavon.exe"});
+        }),
+        "Cannot save shortcut");
+    EXPECT_FALSE(fs::exists(lost));
 }
 
 }  // namespace
