@@ -7,7 +7,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 [ $# -eq 2 ] || { echo "Usage: tools/run_windows_tests.sh <windows-build-folder> <linux-build-folder>" >&2; exit 2; }
 windows="$(realpath "$1")"
 linux="$(realpath "$2")"
-"$root/tools/install_dependencies.sh" wine64 icoutils liblnk-utils binutils-mingw-w64-x86-64
+"$root/tools/install_dependencies.sh" wine wine64 icoutils liblnk-utils binutils-mingw-w64-x86-64
 
 scratch="$(mktemp -d)"
 # A home of its own: Wine links the prefix's desktop to the home folder, and must not add menu entries there.
@@ -124,6 +124,35 @@ run_setup --install --iso "$iso" --destination "$work/on-z" --report "$work/on-z
 expect "destination through a reparse point exit code" "$status" 1
 expect "destination through a reparse point message" "$(json "$work/on-z.json" 'd["error"]')" \
   "Choose a folder without symbolic links or junctions"
+
+# Paths longer than 260 characters: an installation deep below drive C:, whose movies are converted in a folder
+# deeper still, installed again over itself and verified; its shortcuts, written after the earlier ones are taken
+# away, reach the program through the short names of its folders.
+deep_folder="deep"
+while [ ${#deep_folder} -lt 320 ]; do deep_folder="$deep_folder\\folder-name-of-thirty-characters"; done
+deep="$(windows_folder "$deep_folder")"
+while read -r shortcut; do rm -f "$(winepath -u "$shortcut")"; done <<<"$shortcuts"
+run_setup --install --iso "$iso" --destination "$deep" --platform windows --desktop --report "$work/deep.json"
+expect "deep installation exit code" "$status" 0
+expect "deep installation success" "$(json "$work/deep.json" 'd.get("success")')" True
+expect "deep installation warnings" "$(json "$work/deep.json" 'd.get("warnings")')" "[]"
+[ "$(json "$work/deep.json" 'd.get("converted_movies", 0)')" -gt 0 ] || fail "the deep installation converted no movie"
+deep_unix="$(winepath -u "$deep")"
+deepest="$(json "$deep_unix/data/manifest.json" "max(${#deep} + 6 + len(a['path']) for a in d['assets'])")"
+[ "$deepest" -gt 340 ] || fail "the deep installation's files are not deep: $deepest characters"
+while read -r shortcut; do
+  program="$(lnkinfo "$(winepath -u "$shortcut")" 2>/dev/null | sed -n 's/^\s*Local path\s*: //p')"
+  [ -n "$program" ] && [ "$(winepath -u "$program")" -ef "$deep_unix/tessavon.exe" ] ||
+    fail "shortcut $shortcut does not start the deep installation's program: '$program'"
+done <<<"$(json "$deep_unix/installation.json" '"\n".join(d.get("shortcuts", []))')"
+run_setup --install --iso "$iso" --destination "$deep" --platform windows --desktop --report "$work/deep-again.json"
+expect "deep second installation exit code" "$status" 0
+expect "deep second installation reuses every asset" "$(json "$work/deep-again.json" 'd.get("reused_assets")')" "$assets"
+expect "deep second installation rewrites its shortcuts" "$(json "$work/deep-again.json" 'd.get("warnings")')" "[]"
+run_setup --verify-installation "$deep\\data" --report "$work/deep-verify.json"
+expect "deep --verify-installation exit code" "$status" 0
+expect "deep --verify-installation success" "$(json "$work/deep-verify.json" 'd.get("success")')" True
+expect "deep --verify-installation assets" "$(json "$work/deep-verify.json" 'd.get("assets")')" "$assets"
 
 # The resources, read back from the PE file by tools of their own (into variables: a pipe into grep -q would
 # end its writer early, which pipefail counts as a failure).

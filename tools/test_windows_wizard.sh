@@ -9,7 +9,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 [ $# -eq 2 ] || { echo "Usage: tools/test_windows_wizard.sh <windows-build-folder> <disc image>" >&2; exit 2; }
 windows="$(realpath "$1")"
 iso="$(realpath "$2")"
-"$root/tools/install_dependencies.sh" wine64 xvfb liblnk-utils
+"$root/tools/install_dependencies.sh" wine wine64 xvfb liblnk-utils
 
 scratch="$(mktemp -d)"
 screens="$windows/wizard-screens"
