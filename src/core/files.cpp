@@ -23,8 +23,17 @@ Bytes read_file(const std::filesystem::path& path) {
 
 Json read_json_file(const std::filesystem::path& path) { return parse_json(as_text(read_file(path))); }
 
+void create_folders(const std::filesystem::path& folder) {
+    const std::filesystem::path root = std::filesystem::absolute(folder).root_path();
+    if (!std::filesystem::exists(root)) {
+        throw std::filesystem::filesystem_error("cannot create directories", folder,
+                                                std::make_error_code(std::errc::no_such_file_or_directory));
+    }
+    std::filesystem::create_directories(folder);
+}
+
 void write_file(const std::filesystem::path& path, ByteView bytes) {
-    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+    if (path.has_parent_path()) create_folders(path.parent_path());
     std::ofstream stream(path, std::ios::binary | std::ios::trunc);
     require(stream.is_open(), "Cannot write " + path_to_utf8(path));
     // The stream keeps no reason of its own; the system's is in errno right after the call that failed.

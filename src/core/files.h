@@ -16,6 +16,11 @@ Bytes read_file(const std::filesystem::path& path);
 
 Json read_json_file(const std::filesystem::path& path);
 
+// Creates a folder with its missing parents, as std::filesystem::create_directories does, except that a folder on
+// a root that does not exist (a drive letter without a drive) fails as not found; the library's walk up would
+// never end there, and it reports a name too long.
+void create_folders(const std::filesystem::path& folder);
+
 // Creates the missing parent folders, then truncates and writes the file.
 void write_file(const std::filesystem::path& path, ByteView bytes);
 void write_file(const std::filesystem::path& path, std::string_view text);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/error.h"
+#include "core/files.h"
 #include "core/installed_path.h"
 #include "disc/disc.h"
 #include "install/destination.h"
@@ -86,7 +87,7 @@ Json install(const InstallOptions& options, const Report& report, const InstallS
     std::unique_ptr<SetupPackage> package = sources.load_package();
     const Json recipe = load_recipe(*package);
 
-    fs::create_directories(folder);
+    create_folders(folder);
     lock.emplace(folder);
     Json warnings = Json::array();
     // A run that was stopped is finished first, so the checks below see a folder as one whole run left it.
