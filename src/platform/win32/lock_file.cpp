@@ -14,9 +14,10 @@
 namespace tessavon::setup::platform {
 
 int create_exclusive_file(const std::filesystem::path& path, const std::string& exists_message) {
-    // Others may read the lock to see it is there, but no second setup can open it for writing.
-    HANDLE handle = CreateFileW(extended_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Shared with no one: while setup runs nobody can delete the lock either, which would let a second setup in
+    // (the name of a file deleted while open goes at once on current Windows).
+    HANDLE handle =
+        CreateFileW(extended_path(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         DWORD code = GetLastError();
         require(code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS, exists_message);
