@@ -38,12 +38,12 @@ private:
 
 class AttributeList {
 public:
-    explicit AttributeList(const std::string& message) {
+    AttributeList(DWORD count, const std::string& message) {
         SIZE_T size = 0;
-        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        InitializeProcThreadAttributeList(nullptr, count, 0, &size);
         require(size > 0, message);
         memory_.assign(size, 0);
-        require(InitializeProcThreadAttributeList(get(), 1, 0, &size) != 0, message);
+        require(InitializeProcThreadAttributeList(get(), count, 0, &size) != 0, message);
         initialised_ = true;
     }
     ~AttributeList() {
@@ -113,32 +113,42 @@ ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vect
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     require(null_input.get() != nullptr, messages.input);
 
-    AttributeList attributes(messages.setup);
     HANDLE inherited[2] = {write_end.get(), null_input.get()};
-    require(UpdateProcThreadAttribute(attributes.get(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
-                                      sizeof inherited, nullptr, nullptr) != 0,
-            messages.handles);
-
-    STARTUPINFOEXW startup{};
-    startup.StartupInfo.cb = sizeof startup;
-    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-    startup.StartupInfo.hStdInput = null_input.get();
-    startup.StartupInfo.hStdOutput = write_end.get();
-    startup.StartupInfo.hStdError = write_end.get();
-    startup.lpAttributeList = attributes.get();
-
     std::wstring application = extended_path(program);
     std::wstring folder = working_folder.empty() ? std::wstring() : current_folder_of(working_folder);
+    HANDLE job = children_job();
+    // Where the system can (Windows 10 on) the child is in the job from its creation, so that a setup ended at any
+    // moment leaves none behind; elsewhere it is put there before it is resumed, and a setup ended between the
+    // two would leave it suspended. Where jobs cannot nest it runs outside one rather than not at all.
     PROCESS_INFORMATION started{};
-    // Suspended until it is in the job, so not even its first instruction runs outside it.
-    require(CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+    bool in_job = false;
+    for (bool with_job : {job != nullptr, false}) {
+        AttributeList attributes(2, messages.setup);
+        require(UpdateProcThreadAttribute(attributes.get(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                          sizeof inherited, nullptr, nullptr) != 0,
+                messages.handles);
+        if (with_job && UpdateProcThreadAttribute(attributes.get(), 0, PROC_THREAD_ATTRIBUTE_JOB_LIST, &job, sizeof job,
+                                                  nullptr, nullptr) == 0)
+            continue;
+
+        STARTUPINFOEXW startup{};
+        startup.StartupInfo.cb = sizeof startup;
+        startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+        startup.StartupInfo.hStdInput = null_input.get();
+        startup.StartupInfo.hStdOutput = write_end.get();
+        startup.StartupInfo.hStdError = write_end.get();
+        startup.lpAttributeList = attributes.get();
+        if (CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE,
                            CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED, nullptr,
-                           folder.empty() ? nullptr : folder.c_str(), &startup.StartupInfo, &started) != 0,
-            messages.start);
+                           folder.empty() ? nullptr : folder.c_str(), &startup.StartupInfo, &started) != 0) {
+            in_job = with_job;
+            break;
+        }
+        require(with_job, messages.start);
+    }
     Handle process(started.hProcess);
     Handle thread(started.hThread);
-    // Where jobs cannot nest (before Windows 8) the child runs outside one rather than not at all.
-    if (HANDLE job = children_job()) AssignProcessToJobObject(job, process.get());
+    if (!in_job && job != nullptr) AssignProcessToJobObject(job, process.get());
     if (ResumeThread(thread.get()) == DWORD(-1)) {
         TerminateProcess(process.get(), 2);
         WaitForSingleObject(process.get(), INFINITE);
@@ -198,8 +208,7 @@ bool ChildProcess::reap(bool block) {
 }
 
 void end_with_parent() {
-    // The parent put us in its job, which ends us when the parent ends; a parent that ended before we were
-    // resumed closed the job, and its system then ended us before this runs.
+    // The parent started us in its job (or put us there before resuming us), which ends us when the parent ends.
 }
 
 }  // namespace tessavon::setup::platform
