@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -270,7 +272,19 @@ TEST_F(WizardWindowTest, ACancelledInstallationLeavesTheFolderAsItWasAndExitsWit
     testing_support::put_file(destination / "saves" / "slot1.dat", "saved game");
     const testing_support::TreeSnapshot before = testing_support::snapshot_tree(destination);
 
-    auto window = open({"--iso", disc_.string(), "--destination", destination.string()});
+    std::unique_ptr<SetupWindow> window;
+    {
+        // Every movie worker waits a minute before its first file call, so none can end before it is held and
+        // the cancel surely meets the movie stage at 75% (the demo's movies take a fraction of a second).
+        const std::string sanitizer = std::getenv("ASAN_OPTIONS") != nullptr ? std::getenv("ASAN_OPTIONS") : "";
+        const std::string shim = (fs::path(TESSAVON_BIN_DIR) / "libtessavon-fault-shim.so").string();
+        testing_support::ScopedVariable preload{"LD_PRELOAD", shim.c_str()};
+        testing_support::ScopedVariable pause{"TESSAVON_FAULT_WORKER_PAUSE_MS", "60000"};
+        // The shim comes before the sanitizer runtime in the load order; that is harmless here.
+        std::optional<testing_support::ScopedVariable> link_order;
+        if (!sanitizer.empty()) link_order.emplace("ASAN_OPTIONS", (sanitizer + ":verify_asan_link_order=0").c_str());
+        window = open({"--iso", disc_.string(), "--destination", destination.string()});
+    }
     window->wait_for("version", [](const Screenshot& s) { return page_shown(s, 0); });
     for (int page = 1; page <= 3; ++page) {
         window->click(primary_x, footer_y);
