@@ -183,6 +183,18 @@ void InstalledFiles::install_data_file(Json asset, ByteView bytes, const std::st
     record_asset(std::move(asset));
 }
 
+void InstalledFiles::announce_data_files(const std::vector<const Json*>& assets) const {
+    std::vector<fs::path> targets;
+    for (const Json* asset : assets) {
+        try {
+            targets.push_back(installed_path(data_folder_, asset->at("path").get<std::string>()));
+        } catch (const std::exception&) {
+            break;
+        }
+    }
+    transaction().announce(targets);
+}
+
 void InstalledFiles::reuse_asset(Json asset) {
     record_asset(std::move(asset));
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/bytes.h"
 #include "core/install_options.h"
@@ -58,6 +59,10 @@ public:
     void install_data_file(Json asset, ByteView bytes, bool verify);
     // The same for content whose digest (`sha256_hex`) was already worked out while it was made.
     void install_data_file(Json asset, ByteView bytes, const std::string& digest, bool verify);
+
+    // Announces to the transaction the files that installing these assets will write (announce), up to the first
+    // asset whose path cannot be formed, which fails when its turn comes.
+    void announce_data_files(const std::vector<const Json*>& assets) const;
 
     // An asset whose installed file already matches: recorded and counted without a write.
     void reuse_asset(Json asset);

@@ -151,6 +151,12 @@ void MovieSets::check_ownership(const std::string& stem, const std::vector<Json>
 // where no link can be made (another volume).
 void MovieSets::take_over(const std::string& stem, bool cached, FileDigests& digests) const {
     const fs::path cache_movies = context_.options.cache_data / movies_folder_name;
+    std::vector<fs::path> targets;
+    for (const char* extension : movie_set_extensions) {
+        targets.push_back(installed_path(movies_, stem + extension));
+        if (!cached) targets.push_back(movie_partial_path(targets.back()));
+    }
+    context_.files.transaction().announce(targets);
     for (const char* extension : movie_set_extensions) {
         const fs::path target = installed_path(movies_, stem + extension);
         context_.files.transaction().prepare_replace(target);

@@ -199,6 +199,12 @@ void install_group(InstallContext& context, MovieHandler& movies, StageShared& s
     std::vector<Json> pending;
     for (std::size_t i : indexes) pending.push_back(*group[i]);
     const bool disc_archive = archive != recipe_archive && archive != executable_archive;
+    // The group's files go into the journal with one flush; its movies are announced by their own handling.
+    std::vector<const Json*> written;
+    for (const Json& asset : pending) {
+        if (!(disc_archive && is_movie_kind(asset_kind(asset)))) written.push_back(&asset);
+    }
+    context.files.announce_data_files(written);
     std::set<std::string> handled_stems;
     for (std::size_t k = 0; k < indexes.size(); ++k) {
         const Json& asset = pending[k];

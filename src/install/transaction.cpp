@@ -111,11 +111,80 @@ void InstallTransaction::ensure_directory(const fs::path& path) {
     // A dangling link is not a folder either.
     require(!is_reparse_point(path), "Invalid installation directory");
     if (path.has_parent_path() && path.parent_path() != path) ensure_directory(path.parent_path());
-    journal_.record_directory(path);
+    if (announced_directories_.erase(path) == 0) journal_.record_directory(path);
     created_directories_.push_back(path);
     bool created = fs::create_directory(path, error);
     if (error) throw fs::filesystem_error("create_directory", path, error);
     require(created, "Cannot create installation directory: " + path_text(path));
+}
+
+bool InstallTransaction::missing_directories(const fs::path& path, std::set<fs::path>& known,
+                                             std::vector<fs::path>& missing) const {
+    for (fs::path folder = path;; folder = folder.parent_path()) {
+        if (known.contains(folder) || announced_directories_.contains(folder)) return true;
+        // A file announced but not written yet is no folder either, though nothing stands there now.
+        if (announced_targets_.contains(folder)) return false;
+        std::error_code error;
+        const fs::file_status status = fs::status(folder, error);
+        if (error && status.type() != fs::file_type::not_found) return false;
+        if (fs::exists(status)) {
+            if (!fs::is_directory(status) || is_reparse_point(folder)) return false;
+            known.insert(folder);
+            return true;
+        }
+        if (is_reparse_point(folder)) return false;
+        missing.push_back(folder);
+        if (!folder.has_parent_path() || folder.parent_path() == folder) return true;
+    }
+}
+
+namespace {
+
+// True also when the attributes cannot be read, which preparing the file meets in turn.
+bool hidden_now(const fs::path& file) {
+    try {
+        return platform::is_hidden(platform::file_attributes(file));
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
+}  // namespace
+
+void InstallTransaction::announce(const std::vector<fs::path>& targets) {
+    std::vector<TransactionJournal::Record> records;
+    std::set<fs::path> known;  // folders that exist, or are recorded below
+    std::map<fs::path, bool> announced;
+    for (const fs::path& target : targets) {
+        if (prepared_.contains(target) || announced_targets_.contains(target) || announced.contains(target)) continue;
+        // A journal must never name one path both as a folder and as a file: recovery would refuse it.
+        if (known.contains(target) || announced_directories_.contains(target)) break;
+        std::vector<fs::path> missing;
+        if (!missing_directories(target.parent_path(), known, missing)) break;
+        if (std::any_of(missing.begin(), missing.end(),
+                        [&](const fs::path& folder) { return announced.contains(folder); }))
+            break;
+        std::error_code error;
+        const fs::file_status own = fs::symlink_status(target, error);
+        if (error && own.type() != fs::file_type::not_found) break;
+        const bool backup = fs::exists(own);
+        if (backup &&
+            (!fs::is_regular_file(own) || fs::exists(fs::symlink_status(transaction_backup_path(target, id_), error))))
+            break;
+        // A hidden file's record says so when it is moved aside; it is left to be recorded then.
+        if (backup && hidden_now(target)) continue;
+        for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
+            records.push_back({TransactionJournal::Step::directory, *folder});
+            known.insert(*folder);
+        }
+        records.push_back({backup ? TransactionJournal::Step::backup : TransactionJournal::Step::create, target});
+        announced.emplace(target, backup);
+    }
+    journal_.record_all(records);
+    for (const TransactionJournal::Record& record : records) {
+        if (record.step == TransactionJournal::Step::directory) announced_directories_.insert(record.path);
+    }
+    announced_targets_.merge(announced);
 }
 
 void InstallTransaction::prepare_replace(const fs::path& target) {
@@ -124,12 +193,19 @@ void InstallTransaction::prepare_replace(const fs::path& target) {
     entries_.push_back(TransactionEntry{target, {}, platform::normal_file_attributes, false, false});
     prepared_.insert(target);
     TransactionEntry& entry = entries_.back();
+    // What announce recorded for the target, if anything; a record of the other kind is written now.
+    bool create_recorded = false;
+    bool backup_recorded = false;
+    if (auto announced = announced_targets_.find(target); announced != announced_targets_.end()) {
+        (announced->second ? backup_recorded : create_recorded) = true;
+        announced_targets_.erase(announced);
+    }
 
     std::error_code error;
     fs::file_status own = fs::symlink_status(target, error);
     if (error && own.type() != fs::file_type::not_found) throw fs::filesystem_error("status", target, error);
     if (!fs::exists(own)) {
-        journal_.record_create(target);
+        if (!create_recorded) journal_.record_create(target);
         entry.armed = true;
         return;
     }
@@ -139,7 +215,8 @@ void InstallTransaction::prepare_replace(const fs::path& target) {
     fs::file_status existing = fs::symlink_status(backup, error);
     require(!fs::exists(existing), "An installation backup already exists");
     std::uint32_t attributes = platform::file_attributes(target);
-    journal_.record_backup(target, platform::is_hidden(attributes));
+    const bool hidden = platform::is_hidden(attributes);
+    if (!backup_recorded || hidden) journal_.record_backup(target, hidden);
     fs::rename(target, backup);
     entry.backup = backup;
     entry.attributes = attributes;

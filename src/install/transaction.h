@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -46,6 +47,12 @@ public:
     InstallTransaction& operator=(const InstallTransaction&) = delete;
 
     void ensure_directory(const std::filesystem::path& path);
+    // Writes the journal records that preparing each target will need (its missing folders included) with one
+    // flush of the device, so that preparing many files costs one wait instead of one each. Only the journal
+    // changes: every folder, move and write still happens when prepare_replace reaches it, and meets its failures
+    // there. A target that cannot be told apart yet (not a plain file, a taken backup name, a failing status) ends
+    // the list: it and the targets after it are recorded when they are prepared.
+    void announce(const std::vector<std::filesystem::path>& targets);
     void prepare_replace(const std::filesystem::path& target);
     void install_bytes(const std::filesystem::path& target, ByteView bytes);
     void install_text(const std::filesystem::path& target, std::string_view text);
@@ -64,10 +71,19 @@ private:
     void make_durable() const;
     // Flushes the folders rollback changed; false when one cannot be flushed.
     bool flush_parent_folders() const;
+    // Adds to `missing` the folders ensure_directory would create for `path`, deepest first, up to one that
+    // exists (added to `known`), is in `known` or is already announced; false when ensure_directory would fail on
+    // the way.
+    bool missing_directories(const std::filesystem::path& path, std::set<std::filesystem::path>& known,
+                             std::vector<std::filesystem::path>& missing) const;
 
     std::vector<TransactionEntry> entries_;
     std::set<std::filesystem::path> prepared_;
     std::vector<std::filesystem::path> created_directories_;
+    // Recorded in the journal by announce and not prepared yet: a target and whether it was recorded as moved
+    // aside ("backup") rather than new ("create"); folders recorded and not made yet.
+    std::map<std::filesystem::path, bool> announced_targets_;
+    std::set<std::filesystem::path> announced_directories_;
     std::string id_;
     TransactionJournal journal_;
     bool finished_ = false;

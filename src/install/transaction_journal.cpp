@@ -80,7 +80,7 @@ bool is_guid_text(std::string_view text) {
     return true;
 }
 
-enum class StepKind { directory, create, backup };
+using StepKind = TransactionJournal::Step;
 
 struct Step {
     StepKind kind;
@@ -165,7 +165,8 @@ private:
         } else {
             require_kind(step.target, fs::file_type::regular);
         }
-        if (step.kind == StepKind::backup) require_kind(transaction_backup_path(step.target, id), fs::file_type::regular);
+        if (step.kind == StepKind::backup)
+            require_kind(transaction_backup_path(step.target, id), fs::file_type::regular);
         return step;
     }
 
@@ -188,9 +189,9 @@ private:
         std::error_code error;
         const fs::file_type found = fs::symlink_status(path, error).type();
         if (found == fs::file_type::not_found || found == type) return;
-        const std::errc reason = found == fs::file_type::directory ? std::errc::is_a_directory
+        const std::errc reason = found == fs::file_type::directory  ? std::errc::is_a_directory
                                  : type == fs::file_type::directory ? std::errc::not_a_directory
-                                                                     : std::errc::invalid_argument;
+                                                                    : std::errc::invalid_argument;
         throw RecoveryRequired(path_text(path) + ": " + std::make_error_code(reason).message());
     }
 
@@ -262,24 +263,37 @@ TransactionJournal::TransactionJournal(const fs::path& folder, const std::string
     file_.emplace(path_, std::string(magic_line) + "\nid " + id + "\n");
 }
 
-void TransactionJournal::record_directory(const fs::path& path) { record("directory", path); }
-void TransactionJournal::record_create(const fs::path& target) { record("create", target); }
+void TransactionJournal::record_directory(const fs::path& path) {
+    record_all({{Step::directory, path}});
+}
+void TransactionJournal::record_create(const fs::path& target) {
+    record_all({{Step::create, target}});
+}
 void TransactionJournal::record_backup(const fs::path& target, bool hidden) {
-    record(hidden ? "backup-of-hidden" : "backup", target);
+    record_all({{Step::backup, target, hidden}});
+}
+
+void TransactionJournal::record_all(const std::vector<Record>& records) {
+    if (records.empty()) return;
+    std::string lines;
+    for (const Record& record : records) lines += line(record);
+    file_->append(lines);
 }
 
 void TransactionJournal::record_commit() {
     file_->append("commit\n");
 }
 
-void TransactionJournal::record(const char* kind, const fs::path& path) {
-    const fs::path relative = path.lexically_relative(folder_);
+std::string TransactionJournal::line(const Record& record) const {
+    const fs::path relative = record.path.lexically_relative(folder_);
     require(!relative.empty() && *relative.begin() != ".." && relative != ".",
-            "Installation path outside the installation folder: " + path_text(path));
+            "Installation path outside the installation folder: " + path_text(record.path));
     const std::u8string bytes = relative.generic_u8string();
-    file_->append(std::string(kind) + " " + escape(std::string_view(reinterpret_cast<const char*>(bytes.data()),
-                                                                    bytes.size())) +
-                  "\n");
+    const char* kind = record.step == Step::directory ? "directory "
+                       : record.step == Step::create  ? "create "
+                       : record.hidden                ? "backup-of-hidden "
+                                                      : "backup ";
+    return kind + escape(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) + "\n";
 }
 
 void TransactionJournal::remove() {
@@ -297,8 +311,7 @@ std::optional<std::string> recover_interrupted_installation(const fs::path& fold
     fs::file_status status = fs::symlink_status(path, error);
     if (status.type() == fs::file_type::not_found) return std::nullopt;
     if (status.type() != fs::file_type::regular) {
-        throw SetupError("Cannot read the interrupted installation's journal " + path_text(path) +
-                         ": not a file");
+        throw SetupError("Cannot read the interrupted installation's journal " + path_text(path) + ": not a file");
     }
     // Everything is read and checked before anything changes, so a bad journal never half-recovers a folder.
     const Journal journal = JournalReader(folder, path).read();

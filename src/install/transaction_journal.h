@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/journal_file.h"
 
@@ -23,14 +24,25 @@ std::filesystem::path transaction_backup_path(const std::filesystem::path& targe
 //   "backup-of-hidden " + path   the same for a hidden file, which stays hidden when it is put back (journals
 //                         of earlier versions have no such record: every file they name is put back not hidden)
 //   "commit"              every new file and folder is on the device: the backups are no longer needed
+// Records may be written ahead of steps that then never happen: a folder never made, a file never created or
+// never moved aside is simply skipped by the recovery.
 class TransactionJournal {
 public:
+    enum class Step { directory, create, backup };
+    struct Record {
+        Step step;
+        std::filesystem::path path;
+        bool hidden = false;  // a backup of a hidden file: "backup-of-hidden"
+    };
+
     TransactionJournal(const std::filesystem::path& folder, const std::string& id);
 
     void record_directory(const std::filesystem::path& path);
     void record_create(const std::filesystem::path& target);
     // `hidden`: the file is hidden now (platform::is_hidden), so it is to be hidden again when it is put back.
     void record_backup(const std::filesystem::path& target, bool hidden);
+    // Several records with one flush of the device, in their order; none of their steps may begin before.
+    void record_all(const std::vector<Record>& records);
     void record_commit();
 
     // The transaction has ended; the journal goes (a failure is ignored: a finished journal undoes nothing new).
@@ -39,7 +51,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
 
 private:
-    void record(const char* kind, const std::filesystem::path& path);
+    std::string line(const Record& record) const;
 
     std::filesystem::path folder_;
     std::filesystem::path path_;

@@ -19,7 +19,8 @@ using namespace tessavon::setup::testing_support;
 namespace {
 
 constexpr const char* id = "{0123ABCD-0000-4000-8000-00000000BEEF}";
-constexpr const char* undone = "Setup found an interrupted installation in this folder and put back what it had changed";
+constexpr const char* undone =
+    "Setup found an interrupted installation in this folder and put back what it had changed";
 constexpr const char* finished = "Setup found an interrupted installation in this folder and finished it";
 
 std::string journal(const std::string& records) {
@@ -60,6 +61,85 @@ TEST(TransactionJournal, RecordsEveryStepBeforeItAndGoesWithTheTransaction) {
         EXPECT_FALSE(fs::exists(journal_path));
     }
     EXPECT_EQ(file_text(folder / "old.txt"), "replaced");
+}
+
+namespace {
+
+std::string records_of(const fs::path& folder, const InstallTransaction& transaction) {
+    std::string text = file_text(folder / ".tessavon-setup.journal");
+    text = text.substr(0, text.find('\0'));
+    const std::string header = "tessavon-setup-journal 1\nid " + transaction.id() + "\n";
+    EXPECT_TRUE(text.starts_with(header));
+    return text.substr(std::min(header.size(), text.size()));
+}
+
+}  // namespace
+
+TEST(TransactionJournal, AnnouncedFilesAreRecordedAheadTogetherAndPreparingThemRecordsNothingMore) {
+    ScratchFolder folder;
+    put_file(folder / "old.txt", "old");
+    InstallTransaction transaction(folder.path());
+    transaction.announce({folder / "new/a.txt", folder / "old.txt", folder / "new/a.txt", folder / "new/sub/b.txt"});
+    const std::string announced =
+        "directory new\ncreate new/a.txt\nbackup old.txt\ndirectory new/sub\n"
+        "create new/sub/b.txt\n";
+    EXPECT_EQ(records_of(folder.path(), transaction), announced);
+    EXPECT_FALSE(fs::exists(folder / "new")) << "only the journal changes";
+    transaction.install_text(folder / "new/sub/b.txt", "b");
+    transaction.install_text(folder / "old.txt", "replaced");
+    transaction.install_text(folder / "new/a.txt", "a");
+    EXPECT_EQ(records_of(folder.path(), transaction), announced);
+    // Announcing a prepared file again records nothing; one never announced is recorded in its turn.
+    transaction.announce({folder / "old.txt"});
+    transaction.install_text(folder / "other.txt", "other");
+    EXPECT_EQ(records_of(folder.path(), transaction), announced + "create other.txt\n");
+    EXPECT_EQ(transaction.commit(), "");
+    EXPECT_EQ(file_text(folder / "old.txt"), "replaced");
+    EXPECT_EQ(file_text(folder / "new/sub/b.txt"), "b");
+}
+
+TEST(TransactionJournal, AnnouncingStopsAtATargetItCannotTellApartAndPreparingMeetsTheSameFailures) {
+    // The journal never names one path both as a file and as a folder, nor anything prepare_replace would refuse.
+    struct Case {
+        const char* name;
+        std::vector<std::string> targets;
+        std::string recorded;
+        const char* failure;  // preparing the targets in order fails with this, or succeeds
+    };
+    const std::vector<Case> cases = {
+        {"a folder inside an announced file", {"x", "x/y"}, "create x\n", "Invalid installation directory"},
+        {"a file where an announced folder goes",
+         {"x/y", "x", "z"},
+         "directory x\ncreate x/y\n",
+         "Cannot replace installation file"},
+        {"an existing folder", {"a.txt", "folder", "c.txt"}, "backup a.txt\n", "Cannot replace installation file"},
+        {"through a link", {"c.txt", "link/d.txt"}, "create c.txt\n", "Invalid installation directory"},
+        {"a link as target", {"file-link", "c.txt"}, "", "Cannot replace installation file"},
+        {"below a file", {"a.txt/d.txt"}, "", "Invalid installation directory"},
+        {"a taken backup name", {"b.txt", "c.txt"}, "", "An installation backup already exists"},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        put_file(folder / "a.txt", "old a");
+        put_file(folder / "b.txt", "old b");
+        fs::create_directory(folder / "folder");
+        fs::create_directory_symlink(folder / "folder", folder / "link");
+        fs::create_symlink(folder / "a.txt", folder / "file-link");
+        const TreeSnapshot before = snapshot_tree(folder.path());
+        InstallTransaction transaction(folder.path());
+        put_file(folder / ("b.txt.tessavon-backup-" + transaction.id()), "taken");
+        std::vector<fs::path> targets;
+        for (const std::string& target : c.targets) targets.push_back(folder / target);
+        transaction.announce(targets);
+        EXPECT_EQ(records_of(folder.path(), transaction), c.recorded) << c.name;
+        const std::string message = thrown_message<SetupError>([&] {
+            for (const fs::path& target : targets) transaction.install_text(target, "new");
+        });
+        EXPECT_EQ(message, c.failure) << c.name;
+        EXPECT_EQ(transaction.rollback(), "") << c.name;
+        fs::remove(folder / ("b.txt.tessavon-backup-" + transaction.id()));
+        EXPECT_EQ(snapshot_tree(folder.path()), before) << c.name << "\n" << describe(snapshot_tree(folder.path()));
+    }
 }
 
 TEST(TransactionJournal, BeforeTheCommitPointRecoveryUndoesEveryStepWhereverTheRunStopped) {
@@ -192,8 +272,9 @@ TEST(TransactionJournal, AFileThatCannotBePutBackKeepsTheJournalForTheNextTry) {
     put_file(folder / "a.txt", "half new");
     fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
     if (::geteuid() != 0) {
-        EXPECT_TRUE(thrown_message<RecoveryRequired>([&] { recover_interrupted_installation(folder.path()); })
-                        .starts_with("Setup could not finish restoring the previous installation."));
+        EXPECT_TRUE(thrown_message<RecoveryRequired>([&] {
+                        recover_interrupted_installation(folder.path());
+                    }).starts_with("Setup could not finish restoring the previous installation."));
         EXPECT_TRUE(fs::exists(folder / ".tessavon-setup.journal"));
     }
     fs::permissions(folder.path(), fs::perms::owner_all);

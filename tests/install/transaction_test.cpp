@@ -240,54 +240,61 @@ TEST(InstallTransaction, CommitReportsABackupItCannotDeleteAndDeletesTheOthers) 
 }
 
 TEST(InstallTransaction, ProcessKilledMidwayLeavesLockBackupsAndJournalAndTheNextRunPutsEverythingBack) {
-    Installation installation;
-    const fs::path& root = installation.folder.path();
-    TreeSnapshot before = snapshot_tree(root);
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(ready[0]);
-        try {
-            InstallLock lock(root);
-            InstallTransaction transaction(root);
-            transaction.install_text(root / "tessavon.exe", "new program");
-            transaction.install_text(root / "data/new/c.wav", "new c");
-            transaction.prepare_replace(root / "data/obsolete.tsv");
-            std::string id = transaction.id();
-            if (::write(ready[1], id.data(), id.size()) != static_cast<ssize_t>(id.size())) ::_exit(3);
-            for (;;) ::pause();
-        } catch (...) {
-            ::_exit(2);
+    // Also when the files were announced ahead, some of them never reached: one never created, one never moved.
+    for (bool announced : {false, true}) {
+        Installation installation;
+        const fs::path& root = installation.folder.path();
+        TreeSnapshot before = snapshot_tree(root);
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            try {
+                InstallLock lock(root);
+                InstallTransaction transaction(root);
+                if (announced) {
+                    transaction.announce({root / "tessavon.exe", root / "data/new/c.wav", root / "data/a.wav",
+                                          root / "data/new/later/d.wav", root / "data/obsolete.tsv"});
+                }
+                transaction.install_text(root / "tessavon.exe", "new program");
+                transaction.install_text(root / "data/new/c.wav", "new c");
+                transaction.prepare_replace(root / "data/obsolete.tsv");
+                std::string id = transaction.id();
+                if (::write(ready[1], id.data(), id.size()) != static_cast<ssize_t>(id.size())) ::_exit(3);
+                for (;;) ::pause();
+            } catch (...) {
+                ::_exit(2);
+            }
         }
+        ::close(ready[1]);
+        char buffer[64] = {};
+        ssize_t got = ::read(ready[0], buffer, sizeof buffer);
+        ::close(ready[0]);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_EQ(got, 38) << "the child failed before it was killed";
+        ASSERT_TRUE(WIFSIGNALED(status));
+        std::string id(buffer, static_cast<std::size_t>(got));
+
+        TreeSnapshot after = snapshot_tree(root);
+        EXPECT_TRUE(after.contains(".tessavon-setup.lock"));
+        EXPECT_TRUE(after.contains(".tessavon-setup.journal"));
+        EXPECT_EQ(file_text(root / ("tessavon.exe.tessavon-backup-" + id)), "old program");
+        EXPECT_EQ(fs::status(root / ("tessavon.exe.tessavon-backup-" + id)).permissions(), executable);
+        EXPECT_EQ(file_text(root / ("data/obsolete.tsv.tessavon-backup-" + id)), "obsolete");
+
+        EXPECT_EQ(thrown_message<SetupError>([&] { InstallLock again(root); }),
+                  "Another setup is using this folder, or an interrupted setup left .tessavon-setup.lock. Close the "
+                  "other setup before removing a stale lock.");
+        fs::remove(root / ".tessavon-setup.lock");
+        EXPECT_EQ(recover_interrupted_installation(root),
+                  "Setup found an interrupted installation in this folder and put back what it had changed");
+        EXPECT_EQ(snapshot_tree(root), before) << announced << "\n" << describe(snapshot_tree(root));
+        EXPECT_EQ(recover_interrupted_installation(root), std::nullopt);
     }
-    ::close(ready[1]);
-    char buffer[64] = {};
-    ssize_t got = ::read(ready[0], buffer, sizeof buffer);
-    ::close(ready[0]);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_EQ(got, 38) << "the child failed before it was killed";
-    ASSERT_TRUE(WIFSIGNALED(status));
-    std::string id(buffer, static_cast<std::size_t>(got));
-
-    TreeSnapshot after = snapshot_tree(root);
-    EXPECT_TRUE(after.contains(".tessavon-setup.lock"));
-    EXPECT_TRUE(after.contains(".tessavon-setup.journal"));
-    EXPECT_EQ(file_text(root / ("tessavon.exe.tessavon-backup-" + id)), "old program");
-    EXPECT_EQ(fs::status(root / ("tessavon.exe.tessavon-backup-" + id)).permissions(), executable);
-    EXPECT_EQ(file_text(root / ("data/obsolete.tsv.tessavon-backup-" + id)), "obsolete");
-
-    EXPECT_EQ(thrown_message<SetupError>([&] { InstallLock again(root); }),
-              "Another setup is using this folder, or an interrupted setup left .tessavon-setup.lock. Close the other "
-              "setup before removing a stale lock.");
-    fs::remove(root / ".tessavon-setup.lock");
-    EXPECT_EQ(recover_interrupted_installation(root),
-              "Setup found an interrupted installation in this folder and put back what it had changed");
-    EXPECT_EQ(snapshot_tree(root), before) << describe(snapshot_tree(root));
-    EXPECT_EQ(recover_interrupted_installation(root), std::nullopt);
 }
 
 namespace {
