@@ -19,8 +19,13 @@ X264 = ["-c:v", "libx264", "-preset", "fast", "-crf", "18", "-b:v", "12M", "-pro
 AAC = ["-c:a", "aac", "-b:a", "320k", "-ar", "48000", "-ac", "2"]
 
 
+def allowed_processors():
+    return sorted(os.sched_getaffinity(0))
+
+
 def cpu_list(count):
-    return f"0-{count - 1}"
+    """The first `count` of the processors this run may use, so that a run under taskset keeps off the others."""
+    return ",".join(str(processor) for processor in allowed_processors()[:count])
 
 
 def limited(command, count):
@@ -246,10 +251,11 @@ def main():
         copy_and_hash(*sys.argv[2:4])
         return
     setup, disc, work = sys.argv[1:4]
-    limits = [int(value) for value in sys.argv[4:]] or [os.cpu_count(), 8, 2]
+    available = len(allowed_processors())
+    limits = [int(value) for value in sys.argv[4:]] or [available, 8, 2]
     for count in limits:
-        if count < 1 or count > os.cpu_count():
-            sys.exit(f"--processors must lie between 1 and {os.cpu_count()}")
+        if count < 1 or count > available:
+            sys.exit(f"--processors must lie between 1 and {available}")
         measure_limit(setup, disc, os.path.join(work, str(count)), count)
 
 
