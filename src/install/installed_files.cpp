@@ -157,13 +157,23 @@ void InstalledFiles::install_data_file(Json asset, ByteView bytes, bool verify) 
 }
 
 void InstalledFiles::install_data_file(Json asset, ByteView bytes, const std::string& digest, bool verify) {
+    install_data_file(std::move(asset), nullptr, bytes, digest, verify);
+}
+
+void InstalledFiles::install_data_file_at(Json asset, const fs::path& target, ByteView bytes,
+                                          const std::string& digest) {
+    install_data_file(std::move(asset), &target, bytes, digest, true);
+}
+
+void InstalledFiles::install_data_file(Json asset, const fs::path* formed, ByteView bytes, const std::string& digest,
+                                       bool verify) {
     report_.check_cancel();
     std::string path = asset.at("path").get<std::string>();
     if (verify) {
         require(asset.at("sha256") == digest && asset.at("bytes") == bytes.size(),
                 "Native converter output differs from reference: " + path);
     }
-    fs::path target = installed_path(data_folder_, path);
+    const fs::path target = formed != nullptr ? *formed : installed_path(data_folder_, path);
     fs::file_status status = followed_status(target);
     bool write = true;
     if (fs::exists(status)) {
@@ -183,7 +193,7 @@ void InstalledFiles::install_data_file(Json asset, ByteView bytes, const std::st
     record_asset(std::move(asset));
 }
 
-void InstalledFiles::announce_data_files(const std::vector<const Json*>& assets) const {
+std::vector<fs::path> InstalledFiles::announce_data_files(const std::vector<const Json*>& assets) const {
     std::vector<fs::path> targets;
     for (const Json* asset : assets) {
         try {
@@ -193,6 +203,7 @@ void InstalledFiles::announce_data_files(const std::vector<const Json*>& assets)
         }
     }
     transaction().announce(targets);
+    return targets;
 }
 
 void InstalledFiles::reuse_asset(Json asset) {

@@ -60,9 +60,12 @@ public:
     // The same for content whose digest (`sha256_hex`) was already worked out while it was made.
     void install_data_file(Json asset, ByteView bytes, const std::string& digest, bool verify);
 
-    // Announces to the transaction the files that installing these assets will write (announce), up to the first
-    // asset whose path cannot be formed, which fails when its turn comes.
-    void announce_data_files(const std::vector<const Json*>& assets) const;
+    // Announces to the transaction the files that installing these assets will write (announce) and returns
+    // their targets in order, up to the first asset whose path cannot be formed, which fails when its turn comes.
+    std::vector<std::filesystem::path> announce_data_files(const std::vector<const Json*>& assets) const;
+    // install_data_file with the digest, for an asset whose target announce_data_files returned.
+    void install_data_file_at(Json asset, const std::filesystem::path& target, ByteView bytes,
+                              const std::string& digest);
 
     // An asset whose installed file already matches: recorded and counted without a write.
     void reuse_asset(Json asset);
@@ -99,6 +102,9 @@ public:
     std::uint64_t installed_count() const { return installed_count_; }
 
 private:
+    void install_data_file(Json asset, const std::filesystem::path* target, ByteView bytes, const std::string& digest,
+                           bool verify);
+
     const SetupPackage& package_;
     const InstallOptions& options_;
     const Report& report_;

@@ -204,7 +204,8 @@ void install_group(InstallContext& context, MovieHandler& movies, StageShared& s
     for (const Json& asset : pending) {
         if (!(disc_archive && is_movie_kind(asset_kind(asset)))) written.push_back(&asset);
     }
-    context.files.announce_data_files(written);
+    const std::vector<fs::path> targets = context.files.announce_data_files(written);
+    std::size_t next_target = 0;
     std::set<std::string> handled_stems;
     for (std::size_t k = 0; k < indexes.size(); ++k) {
         const Json& asset = pending[k];
@@ -214,12 +215,18 @@ void install_group(InstallContext& context, MovieHandler& movies, StageShared& s
                 movies.handle_asset(asset, resources, pending);
             continue;
         }
+        const fs::path* target = next_target < targets.size() ? &targets[next_target++] : nullptr;
         const Outcome<ConvertedOutput>& ahead = prepared.outputs[indexes[k]];
-        if (ahead.value || ahead.error) {
-            const ConvertedOutput& output = ahead.get();
-            context.files.install_data_file(asset, output.bytes, output.digest, true);
+        ConvertedOutput made;
+        if (!ahead.value && !ahead.error) {
+            made.bytes = resources.output(asset);
+            made.digest = sha256_hex(made.bytes);
+        }
+        const ConvertedOutput& output = ahead.value || ahead.error ? ahead.get() : made;
+        if (target != nullptr) {
+            context.files.install_data_file_at(asset, *target, output.bytes, output.digest);
         } else {
-            context.files.install_data_file(asset, resources.output(asset), true);
+            context.files.install_data_file(asset, output.bytes, output.digest, true);
         }
     }
 }

@@ -101,11 +101,13 @@ InstallTransaction::~InstallTransaction() {
 }
 
 void InstallTransaction::ensure_directory(const fs::path& path) {
+    if (directories_.contains(path)) return;
     std::error_code error;
     fs::file_status status = fs::status(path, error);
     if (error && status.type() != fs::file_type::not_found) throw fs::filesystem_error("status", path, error);
     if (fs::exists(status)) {
         require(fs::is_directory(status) && !is_reparse_point(path), "Invalid installation directory");
+        directories_.insert(path);
         return;
     }
     // A dangling link is not a folder either.
@@ -116,12 +118,15 @@ void InstallTransaction::ensure_directory(const fs::path& path) {
     bool created = fs::create_directory(path, error);
     if (error) throw fs::filesystem_error("create_directory", path, error);
     require(created, "Cannot create installation directory: " + path_text(path));
+    directories_.insert(path);
 }
 
-bool InstallTransaction::missing_directories(const fs::path& path, std::set<fs::path>& known,
+bool InstallTransaction::missing_directories(const fs::path& path, PathSet& existing, const PathSet& recorded,
                                              std::vector<fs::path>& missing) const {
     for (fs::path folder = path;; folder = folder.parent_path()) {
-        if (known.contains(folder) || announced_directories_.contains(folder)) return true;
+        if (existing.contains(folder) || directories_.contains(folder) || recorded.contains(folder) ||
+            announced_directories_.contains(folder))
+            return true;
         // A file announced but not written yet is no folder either, though nothing stands there now.
         if (announced_targets_.contains(folder)) return false;
         std::error_code error;
@@ -129,7 +134,7 @@ bool InstallTransaction::missing_directories(const fs::path& path, std::set<fs::
         if (error && status.type() != fs::file_type::not_found) return false;
         if (fs::exists(status)) {
             if (!fs::is_directory(status) || is_reparse_point(folder)) return false;
-            known.insert(folder);
+            existing.insert(folder);
             return true;
         }
         if (is_reparse_point(folder)) return false;
@@ -153,37 +158,43 @@ bool hidden_now(const fs::path& file) {
 
 void InstallTransaction::announce(const std::vector<fs::path>& targets) {
     std::vector<TransactionJournal::Record> records;
-    std::set<fs::path> known;  // folders that exist, or are recorded below
-    std::map<fs::path, bool> announced;
+    PathSet existing;  // folders found to be there
+    PathSet recorded;  // folders recorded below, not made yet
+    std::unordered_map<fs::path, bool, PathHash> announced;
     for (const fs::path& target : targets) {
         if (prepared_.contains(target) || announced_targets_.contains(target) || announced.contains(target)) continue;
         // A journal must never name one path both as a folder and as a file: recovery would refuse it.
-        if (known.contains(target) || announced_directories_.contains(target)) break;
+        if (recorded.contains(target) || announced_directories_.contains(target)) break;
         std::vector<fs::path> missing;
-        if (!missing_directories(target.parent_path(), known, missing)) break;
+        if (!missing_directories(target.parent_path(), existing, recorded, missing)) break;
         if (std::any_of(missing.begin(), missing.end(),
                         [&](const fs::path& folder) { return announced.contains(folder); }))
             break;
-        std::error_code error;
-        const fs::file_status own = fs::symlink_status(target, error);
-        if (error && own.type() != fs::file_type::not_found) break;
-        const bool backup = fs::exists(own);
-        if (backup &&
-            (!fs::is_regular_file(own) || fs::exists(fs::symlink_status(transaction_backup_path(target, id_), error))))
-            break;
-        // A hidden file's record says so when it is moved aside; it is left to be recorded then.
-        if (backup && hidden_now(target)) continue;
+        // Nothing stands in a folder that is still to be made.
+        const fs::path& parent = target.parent_path();
+        const bool parent_made =
+            missing.empty() && !recorded.contains(parent) && !announced_directories_.contains(parent);
+        bool backup = false;
+        if (parent_made) {
+            std::error_code error;
+            const fs::file_status own = fs::symlink_status(target, error);
+            if (error && own.type() != fs::file_type::not_found) break;
+            backup = fs::exists(own);
+            if (backup && (!fs::is_regular_file(own) ||
+                           fs::exists(fs::symlink_status(transaction_backup_path(target, id_), error))))
+                break;
+            // A hidden file's record says so when it is moved aside; it is left to be recorded then.
+            if (backup && hidden_now(target)) continue;
+        }
         for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
             records.push_back({TransactionJournal::Step::directory, *folder});
-            known.insert(*folder);
+            recorded.insert(*folder);
         }
         records.push_back({backup ? TransactionJournal::Step::backup : TransactionJournal::Step::create, target});
         announced.emplace(target, backup);
     }
     journal_.record_all(records);
-    for (const TransactionJournal::Record& record : records) {
-        if (record.step == TransactionJournal::Step::directory) announced_directories_.insert(record.path);
-    }
+    announced_directories_.merge(recorded);
     announced_targets_.merge(announced);
 }
 

@@ -4,11 +4,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/bytes.h"
@@ -38,6 +39,14 @@ void set_durability_flush(DurabilityFlush flush);
 
 // Every step is announced in the folder's journal before it begins, so a run stopped at any point can be
 // finished by the next one (recover_interrupted_installation).
+// Paths as keys of hashed containers, equal when they compare equal as paths.
+struct PathHash {
+    std::size_t operator()(const std::filesystem::path& path) const noexcept {
+        return std::filesystem::hash_value(path);
+    }
+};
+using PathSet = std::unordered_set<std::filesystem::path, PathHash>;
+
 class InstallTransaction {
 public:
     // `folder` is the installation folder: it holds the journal, and every path the transaction touches is below it.
@@ -72,18 +81,20 @@ private:
     // Flushes the folders rollback changed; false when one cannot be flushed.
     bool flush_parent_folders() const;
     // Adds to `missing` the folders ensure_directory would create for `path`, deepest first, up to one that
-    // exists (added to `known`), is in `known` or is already announced; false when ensure_directory would fail on
-    // the way.
-    bool missing_directories(const std::filesystem::path& path, std::set<std::filesystem::path>& known,
+    // exists (added to `existing`), is in `existing` or `recorded`, or is already announced; false when
+    // ensure_directory would fail on the way.
+    bool missing_directories(const std::filesystem::path& path, PathSet& existing, const PathSet& recorded,
                              std::vector<std::filesystem::path>& missing) const;
 
     std::vector<TransactionEntry> entries_;
-    std::set<std::filesystem::path> prepared_;
+    PathSet prepared_;
     std::vector<std::filesystem::path> created_directories_;
+    // Folders this transaction made or found to be plain folders, so later files in them check nothing again.
+    PathSet directories_;
     // Recorded in the journal by announce and not prepared yet: a target and whether it was recorded as moved
     // aside ("backup") rather than new ("create"); folders recorded and not made yet.
-    std::map<std::filesystem::path, bool> announced_targets_;
-    std::set<std::filesystem::path> announced_directories_;
+    std::unordered_map<std::filesystem::path, bool, PathHash> announced_targets_;
+    PathSet announced_directories_;
     std::string id_;
     TransactionJournal journal_;
     bool finished_ = false;
