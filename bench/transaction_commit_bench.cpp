@@ -1,6 +1,10 @@
-// What making a transaction durable costs at commit: one flush per written file and changed folder, against one
-// flush of the whole file system, on a tree shaped like an installation (many small files, a few large ones).
+// What making a transaction durable costs at commit: one flush per written file and changed folder (on one thread,
+// on eight, or after starting every file's writeback with sync_file_range), against one flush of the whole file
+// system, on a tree shaped like an installation (many small files, a few large ones). TESSAVON_BENCH_DIR puts the
+// tree on another disk, a slow one for instance.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <random>
@@ -55,7 +59,22 @@ std::vector<fs::path> write_tree(InstallTransaction& transaction, const fs::path
     return files;
 }
 
-enum class Strategy { commit_as_built, each_file_and_folder, each_file_on_threads, whole_file_system, none };
+enum class Strategy {
+    commit_as_built,
+    each_file_and_folder,
+    each_file_on_threads,
+    started_then_each_on_threads,
+    whole_file_system,
+    none
+};
+
+// Asks the kernel to begin writing a file's dirty pages out, without waiting and without its metadata.
+void start_writeback(const fs::path& file) {
+    int handle = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (handle < 0) return;
+    ::sync_file_range(handle, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(handle);
+}
 
 void flush_each(const std::vector<fs::path>& files, unsigned threads) {
     std::atomic<std::size_t> next{0};
@@ -75,6 +94,7 @@ void commit_durability(benchmark::State& state, TreeShape shape, Strategy strate
     fs::path root = scratch_root();
     Bytes small = content(shape.small_bytes, 1);
     Bytes large = content(shape.large_bytes, 2);
+    fs::create_directories(root);  // the transaction's journal lies in it
     {
         InstallTransaction first(root);
         write_tree(first, root, shape, small, large);
@@ -94,6 +114,10 @@ void commit_durability(benchmark::State& state, TreeShape shape, Strategy strate
                 flush_each(files, 1);
                 break;
             case Strategy::each_file_on_threads:
+                flush_each(files, 8);
+                break;
+            case Strategy::started_then_each_on_threads:
+                for (const fs::path& file : files) start_writeback(file);
                 flush_each(files, 8);
                 break;
             case Strategy::whole_file_system:
@@ -128,6 +152,10 @@ BENCHMARK_CAPTURE(commit_durability, demo_each_file, demo, Strategy::each_file_a
 BENCHMARK_CAPTURE(commit_durability, demo_each_file_8_threads, demo, Strategy::each_file_on_threads)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+BENCHMARK_CAPTURE(commit_durability, demo_sync_file_range_then_each_file_8_threads, demo,
+                  Strategy::started_then_each_on_threads)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK_CAPTURE(commit_durability, demo_syncfs, demo, Strategy::whole_file_system)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
@@ -139,6 +167,10 @@ BENCHMARK_CAPTURE(commit_durability, full_sample_each_file, full_sample, Strateg
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK_CAPTURE(commit_durability, full_sample_each_file_8_threads, full_sample, Strategy::each_file_on_threads)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(commit_durability, full_sample_sync_file_range_then_each_file_8_threads, full_sample,
+                  Strategy::started_then_each_on_threads)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK_CAPTURE(commit_durability, full_sample_syncfs, full_sample, Strategy::whole_file_system)

@@ -37,20 +37,15 @@ std::string path_text(const fs::path& path) {
 std::mutex durability_flush_mutex;
 DurabilityFlush durability_flush;
 
-DurabilityFlush current_flush() {
+DurabilityFlush current_hook() {
     std::lock_guard lock(durability_flush_mutex);
-    if (durability_flush) return durability_flush;
-    return [](const fs::path& path, bool is_folder) {
-        if (is_folder)
-            platform::flush_folder(path);
-        else
-            platform::flush_file(path);
-    };
+    return durability_flush;
 }
 
 // Flushes on several threads: each flush waits for the device, and the file system batches waits that overlap.
 // The failure of the lowest index is the one reported.
-void flush_in_parallel(const std::vector<fs::path>& paths, bool are_folders, const DurabilityFlush& flush) {
+template <typename Flush>
+void flush_in_parallel(const std::vector<fs::path>& paths, const Flush& flush) {
     static constexpr std::size_t max_threads = 8;
     std::atomic<std::size_t> next{0};
     std::mutex failure_mutex;
@@ -59,7 +54,7 @@ void flush_in_parallel(const std::vector<fs::path>& paths, bool are_folders, con
     auto work = [&] {
         for (std::size_t index = next++; index < paths.size(); index = next++) {
             try {
-                flush(paths[index], are_folders);
+                flush(paths[index]);
             } catch (...) {
                 std::lock_guard lock(failure_mutex);
                 if (index < failed_at) {
@@ -90,7 +85,7 @@ RecoveryRequired::RecoveryRequired(const std::string& rollback_text)
     : std::runtime_error(recovery_sentence + rollback_text) {}
 
 InstallTransaction::InstallTransaction(const fs::path& folder)
-    : id_(platform::random_guid_text()), journal_(folder, id_) {}
+    : id_(platform::random_guid_text()), journal_(folder, id_), file_system_(folder), folder_(folder) {}
 
 InstallTransaction::~InstallTransaction() {
     try {
@@ -246,29 +241,54 @@ void InstallTransaction::install_text(const fs::path& target, std::string_view t
     write_file(target, text);
 }
 
+void InstallTransaction::flush(const DurabilityFlush& hook, const fs::path& path, FlushKind kind) const {
+    if (hook) return hook(path, kind);
+    if (kind == FlushKind::file) return platform::flush_file(path);
+    if (kind == FlushKind::folder) return platform::flush_folder(path);
+    file_system_.flush();
+}
+
 void InstallTransaction::make_durable() const {
     // Every file that now stands at a target, and every folder whose entries changed, reaches the disk before
     // any backup is deleted; otherwise a power loss could leave neither the new nor the previous file.
-    std::vector<fs::path> files;
     std::set<fs::path> folders;
     for (const TransactionEntry& entry : entries_) {
-        if (!entry.armed) continue;
-        std::error_code error;
-        if (fs::is_regular_file(fs::symlink_status(entry.target, error))) files.push_back(entry.target);
-        folders.insert(entry.target.parent_path());
+        if (entry.armed) folders.insert(entry.target.parent_path());
     }
     for (const fs::path& folder : created_directories_) {
         folders.insert(folder);
         if (folder.has_parent_path()) folders.insert(folder.parent_path());
     }
-    DurabilityFlush flush = current_flush();
-    flush_in_parallel(files, false, flush);
-    std::vector<fs::path> existing_folders;
+    // Many files on the installation folder's file system are made durable by one flush of it, which beats a flush
+    // per file on every disk measured (bench/transaction_commit_bench.cpp); a few are flushed one by one, since a
+    // flush of the whole file system also waits for whatever other programs left unwritten. A folder elsewhere (a
+    // file system mounted below the installation folder, or a system that flushes file by file) has its files and
+    // itself flushed one by one.
+    static constexpr std::size_t few_files = 16;
+    const bool whole = std::count_if(entries_.begin(), entries_.end(), [](const TransactionEntry& entry) {
+                           return entry.armed;
+                       }) > static_cast<std::ptrdiff_t>(few_files);
+    PathSet covered;
+    std::vector<fs::path> other_folders;
     for (const fs::path& folder : folders) {
         std::error_code error;
-        if (fs::is_directory(fs::symlink_status(folder, error))) existing_folders.push_back(folder);
+        if (!fs::is_directory(fs::symlink_status(folder, error))) continue;
+        if (whole && file_system_.covers(folder)) {
+            covered.insert(folder);
+        } else {
+            other_folders.push_back(folder);
+        }
     }
-    flush_in_parallel(existing_folders, true, flush);
+    std::vector<fs::path> other_files;
+    for (const TransactionEntry& entry : entries_) {
+        if (!entry.armed || covered.contains(entry.target.parent_path())) continue;
+        std::error_code error;
+        if (fs::is_regular_file(fs::symlink_status(entry.target, error))) other_files.push_back(entry.target);
+    }
+    const DurabilityFlush hook = current_hook();
+    if (!covered.empty()) flush(hook, folder_, FlushKind::file_system);
+    flush_in_parallel(other_files, [&](const fs::path& file) { flush(hook, file, FlushKind::file); });
+    flush_in_parallel(other_folders, [&](const fs::path& folder) { flush(hook, folder, FlushKind::folder); });
 }
 
 std::string InstallTransaction::commit() {
@@ -296,12 +316,12 @@ bool InstallTransaction::flush_parent_folders() const {
         if (entry.armed || entry.backed_up) folders.insert(entry.target.parent_path());
     }
     for (const fs::path& folder : created_directories_) folders.insert(folder.parent_path());
-    DurabilityFlush flush = current_flush();
+    const DurabilityFlush hook = current_hook();
     for (const fs::path& folder : folders) {
         std::error_code error;
         if (!fs::is_directory(fs::symlink_status(folder, error))) continue;
         try {
-            flush(folder, true);
+            flush(hook, folder, FlushKind::folder);
         } catch (const std::exception&) {
             return false;
         }

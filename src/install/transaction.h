@@ -14,6 +14,7 @@
 
 #include "core/bytes.h"
 #include "install/transaction_journal.h"
+#include "platform/durability.h"
 
 namespace tessavon::setup {
 
@@ -32,9 +33,12 @@ struct TransactionEntry {
     bool backed_up = false;
 };
 
-// The flush behind commit's durability step, for one file or one folder; tests set their own to watch the order of
-// flushes and deletions, or to fail as a failing disk would. An empty call restores the system's flushing.
-using DurabilityFlush = std::function<void(const std::filesystem::path& path, bool is_folder)>;
+// What one flush of the durability step covers: a file, a folder's entries, or everything written to the file
+// system that holds the installation folder (`path` is then that folder).
+enum class FlushKind { file, folder, file_system };
+// The flush behind commit's durability step; tests set their own to watch the order of flushes and deletions, or
+// to fail as a failing disk would. An empty call restores the system's flushing.
+using DurabilityFlush = std::function<void(const std::filesystem::path& path, FlushKind kind)>;
 void set_durability_flush(DurabilityFlush flush);
 
 // Every step is announced in the folder's journal before it begins, so a run stopped at any point can be
@@ -78,6 +82,8 @@ public:
 private:
     // Flushes every written file and changed folder; commit runs it before deleting any backup.
     void make_durable() const;
+    // One flush through the tests' hook when set, else the system's.
+    void flush(const DurabilityFlush& hook, const std::filesystem::path& path, FlushKind kind) const;
     // Flushes the folders rollback changed; false when one cannot be flushed.
     bool flush_parent_folders() const;
     // Adds to `missing` the folders ensure_directory would create for `path`, deepest first, up to one that
@@ -97,6 +103,9 @@ private:
     PathSet announced_directories_;
     std::string id_;
     TransactionJournal journal_;
+    // Opened with the journal, before anything is written, so that its flush reports every failure since.
+    platform::FileSystemFlush file_system_;
+    std::filesystem::path folder_;
     bool finished_ = false;
 };
 

@@ -304,15 +304,16 @@ struct FlushRecorder {
     std::mutex mutex;
     std::set<fs::path> files;
     std::set<fs::path> folders;
+    std::set<fs::path> file_systems;
     std::vector<fs::path> backups;  // must all still exist while anything is flushed
     bool backup_missing_during_flush = false;
     fs::path failing;
 
     FlushRecorder() {
-        set_durability_flush([this](const fs::path& path, bool is_folder) {
+        set_durability_flush([this](const fs::path& path, FlushKind kind) {
             std::lock_guard lock(mutex);
             for (const fs::path& backup : backups) backup_missing_during_flush |= !fs::exists(backup);
-            (is_folder ? folders : files).insert(path);
+            (kind == FlushKind::file ? files : kind == FlushKind::folder ? folders : file_systems).insert(path);
             if (path == failing) throw SetupError("Cannot flush " + path.string() + ": Input/output error");
         });
     }
@@ -339,7 +340,38 @@ TEST(InstallTransaction, CommitFlushesEveryWrittenFileAndChangedFolderBeforeDele
     EXPECT_EQ(recorder.files,
               (std::set<fs::path>{root / "tessavon.exe", root / "data/a.wav", root / "data/new/deeper/c.wav"}));
     EXPECT_EQ(recorder.folders, (std::set<fs::path>{root, root / "data", root / "data/new", root / "data/new/deeper"}));
+    EXPECT_TRUE(recorder.file_systems.empty());
     for (const fs::path& backup : recorder.backups) EXPECT_FALSE(fs::exists(backup)) << backup;
+}
+
+TEST(InstallTransaction, CommitOfManyFilesFlushesTheirFileSystemOnceBeforeDeletingAnyBackup) {
+    // The same guarantee, and the same failure handling, through one flush of everything written.
+    for (bool failing : {false, true}) {
+        Installation installation;
+        const fs::path& root = installation.folder.path();
+        const TreeSnapshot before = snapshot_tree(root);
+        FlushRecorder recorder;
+        if (failing) recorder.failing = root;
+        InstallTransaction transaction(root);
+        transaction.install_text(root / "data/a.wav", "new a");
+        for (int i = 0; i < 40; ++i) transaction.install_text(root / "data/new/sample" / std::to_string(i), "new");
+        recorder.backups = {root / ("data/a.wav.tessavon-backup-" + transaction.id())};
+        if (failing) {
+            EXPECT_EQ(thrown_message<SetupError>([&] { transaction.commit(); }),
+                      "Cannot flush " + root.string() + ": Input/output error");
+            EXPECT_EQ(file_text(root / ("data/a.wav.tessavon-backup-" + transaction.id())), "old a");
+            EXPECT_EQ(transaction.rollback(), "");
+            EXPECT_EQ(snapshot_tree(root), before);
+            continue;
+        }
+        EXPECT_EQ(transaction.commit(), "");
+        EXPECT_FALSE(recorder.backup_missing_during_flush);
+        EXPECT_EQ(recorder.file_systems, std::set<fs::path>{root});
+        EXPECT_TRUE(recorder.files.empty());
+        EXPECT_TRUE(recorder.folders.empty());
+        EXPECT_FALSE(fs::exists(recorder.backups.front()));
+        EXPECT_EQ(file_text(root / "data/new/sample/39"), "new");
+    }
 }
 
 TEST(InstallTransaction, CommitWhoseFlushFailsKeepsEveryBackupSoTheFolderCanStillBeRolledBack) {
@@ -367,6 +399,13 @@ TEST(InstallTransaction, SystemFlushingSucceedsOnRealFilesAndFoldersAndNamesWhat
     EXPECT_NO_THROW(platform::flush_file(folder / "file.bin"));
     EXPECT_NO_THROW(platform::flush_folder(folder.path()));
     EXPECT_NO_THROW(platform::flush_file_system(folder.path()));
+    platform::FileSystemFlush file_system(folder.path());
+    EXPECT_TRUE(file_system.covers(folder.path()));
+    EXPECT_FALSE(file_system.covers(folder / "missing"));
+    EXPECT_NO_THROW(file_system.flush());
+    if (fs::is_directory("/proc") && !platform::FileSystemFlush("/proc").covers(folder.path())) {
+        EXPECT_FALSE(file_system.covers("/proc")) << "another file system";
+    }
     EXPECT_EQ(thrown_message<SetupError>([&] { platform::flush_file(folder / "missing"); }),
               "Cannot flush " + (folder / "missing").string() + ": No such file or directory");
     EXPECT_THROW(platform::flush_folder(folder / "file.bin"), SetupError);

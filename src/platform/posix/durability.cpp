@@ -2,6 +2,7 @@
 #include "platform/durability.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,6 +40,32 @@ void flush_folder(const std::filesystem::path& path) {
 
 void flush_file_system(const std::filesystem::path& path) {
     with_descriptor(path, 0, ::syncfs);
+}
+
+FileSystemFlush::FileSystemFlush(const std::filesystem::path& folder) : folder_(folder) {
+    handle_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat status {};
+    if (handle_ >= 0 && ::fstat(handle_, &status) == 0) {
+        device_ = status.st_dev;
+    } else if (handle_ >= 0) {
+        ::close(handle_);
+        handle_ = -1;
+    }
+}
+
+FileSystemFlush::~FileSystemFlush() {
+    if (handle_ >= 0) ::close(handle_);
+}
+
+bool FileSystemFlush::covers(const std::filesystem::path& folder) const {
+    struct stat status {};
+    return handle_ >= 0 && ::stat(folder.c_str(), &status) == 0 && status.st_dev == device_;
+}
+
+void FileSystemFlush::flush() const {
+    // syncfs reports the write-back failures of the file system since the descriptor was opened.
+    if (handle_ < 0) fail_flush(folder_, EBADF);
+    if (::syncfs(handle_) != 0) fail_flush(folder_, errno);
 }
 
 }  // namespace tessavon::setup::platform

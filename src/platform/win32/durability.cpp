@@ -35,9 +35,9 @@ void flush_file(const std::filesystem::path& path) {
 void flush_folder(const std::filesystem::path& path) {
     // Windows keeps a folder's entries with the file system's own journal; opening the folder is the check
     // that it is there, and a flush that the system refuses for folders is not a failure of ours.
-    HANDLE handle = CreateFileW(extended_path(path).c_str(), GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle =
+        CreateFileW(extended_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) fail_flush(path, GetLastError());
     CloseHandle(handle);
 }
@@ -48,6 +48,19 @@ void flush_file_system(const std::filesystem::path& path) {
     std::wstring name = extended_path(std::filesystem::absolute(path));
     DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) fail_flush(path, GetLastError());
+}
+
+FileSystemFlush::FileSystemFlush(const std::filesystem::path& folder) : folder_(folder) {}
+
+FileSystemFlush::~FileSystemFlush() = default;
+
+// FlushFileBuffers on a volume needs administrator rights: every file is flushed on its own instead.
+bool FileSystemFlush::covers(const std::filesystem::path&) const {
+    return false;
+}
+
+void FileSystemFlush::flush() const {
+    fail_flush(folder_, ERROR_ACCESS_DENIED);
 }
 
 }  // namespace tessavon::setup::platform
