@@ -238,8 +238,10 @@ void InstalledFiles::move_obsolete_data_files() {
     }
 }
 
-void InstalledFiles::write_data_manifest(const Json& manifest) {
-    transaction().install_text(data_folder_ / data_manifest_name, to_json_text(manifest));
+std::string InstalledFiles::write_data_manifest(const Json& manifest) {
+    std::string text = to_json_text(manifest);
+    transaction().install_text(data_folder_ / data_manifest_name, text);
+    return text;
 }
 
 Json InstalledFiles::build_installation_metadata(const Json& source_identity) const {

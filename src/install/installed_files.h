@@ -11,6 +11,7 @@
 #include "core/install_options.h"
 #include "core/json.h"
 #include "core/report.h"
+#include "install/file_digests.h"
 #include "install/transaction.h"
 #include "package/setup_package.h"
 
@@ -79,7 +80,8 @@ public:
     // Unchanged files of the previous data manifest that this installation no longer lists are moved aside.
     void move_obsolete_data_files();
 
-    void write_data_manifest(const Json& manifest);
+    // Returns the text written.
+    std::string write_data_manifest(const Json& manifest);
 
     // The installation metadata with an empty "files" array and no "shortcuts".
     Json build_installation_metadata(const Json& source_identity) const;
@@ -100,6 +102,8 @@ public:
     const std::map<std::string, Json>& installed_assets() const { return installed_assets_; }
     // Assets installed, reused or recorded so far.
     std::uint64_t installed_count() const { return installed_count_; }
+    // The digests of files in the folder read so far by this installation's checks.
+    FileDigests& digests() const { return digests_; }
 
 private:
     void install_data_file(Json asset, const std::filesystem::path* target, ByteView bytes, const std::string& digest,
@@ -115,6 +119,7 @@ private:
     std::map<std::string, Json> previous_assets_;
     std::map<std::string, Json> installed_assets_;
     std::uint64_t installed_count_ = 0;
+    mutable FileDigests digests_;
 };
 
 }  // namespace tessavon::setup

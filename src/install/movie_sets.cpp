@@ -17,20 +17,6 @@ namespace fs = std::filesystem;
 
 namespace tessavon::setup {
 
-// Digests of the files one movie's handling looks at, so that a set taken over is read only once.
-class FileDigests {
-public:
-    const std::string& of(const fs::path& file) {
-        auto known = digests_.find(file);
-        if (known == digests_.end()) known = digests_.emplace(file, hash_file(file)).first;
-        return known->second;
-    }
-    void forget(const fs::path& file) { digests_.erase(file); }
-
-private:
-    std::map<fs::path, std::string> digests_;
-};
-
 namespace {
 
 bool is_file(const fs::path& path) {
@@ -113,10 +99,9 @@ MovieSets::MovieSets(const MovieContext& context)
 void MovieSets::handle_asset(const Json& asset, const ResourceGroup& group, const std::vector<Json>& pending) {
     const std::string stem = stem_of(asset.at("path").get<std::string>());
     const std::string first = split_member_names(asset.at("member").get<std::string>()).front();
-    const Bytes& source = group.member(first);
-    const std::string source_sha256 = sha256_hex(source);
+    const std::string& source_sha256 = group.member_sha256(first);
     require(source_sha256 == asset.at("source_sha256").get<std::string>(), "Movie source changed: " + stem);
-    FileDigests digests;
+    FileDigests& digests = context_.files.digests();
     check_ownership(stem, pending, digests);
 
     const std::string label = movie_source_label(group.archive(), first);

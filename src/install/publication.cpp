@@ -22,19 +22,15 @@ const char16_t* program_status(Platform platform) {
                                            : u"Install the native Windows executable";
 }
 
-// The manifest document is dropped once written: verification reads its own copy back from the folder.
-void write_data_manifest(InstallContext& context) {
+// Verification reads the manifest back from the folder, and takes the document written when it reads the same text.
+Json publish_data(InstallContext& context) {
     InstalledFiles& files = context.files;
     const Json manifest = files.build_data_manifest(context.disc.identity(), recipe_deferred(context.recipe));
     files.move_obsolete_data_files();
-    files.write_data_manifest(manifest);
-}
-
-Json publish_data(InstallContext& context) {
-    InstalledFiles& files = context.files;
-    write_data_manifest(context);
+    const std::string text = files.write_data_manifest(manifest);
     context.report.status(u"Verify the installed game data", 85);
-    Json result = verify_installation(files.data_folder(), context.report);
+    Json result =
+        verify_installation(files.data_folder(), context.report, WrittenManifest{text, manifest}, files.digests());
     context.timer.lap("verification_seconds");
     return result;
 }

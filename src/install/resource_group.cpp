@@ -8,6 +8,7 @@
 #include "convert/speech_normalization.h"
 #include "convert/voice_bank.h"
 #include "core/error.h"
+#include "core/sha256.h"
 #include "install/asset_routing.h"
 #include "install/recipe.h"
 
@@ -47,6 +48,12 @@ const Bytes& ResourceGroup::member(const std::string& name) const {
     auto it = members_.find(name);
     if (it == members_.end()) throw SetupError("Missing archive member: " + archive_ + ":" + name);
     return it->second;
+}
+
+const std::string& ResourceGroup::member_sha256(const std::string& name) const {
+    auto known = member_digests_.find(name);
+    if (known == member_digests_.end()) known = member_digests_.emplace(name, sha256_hex(member(name))).first;
+    return known->second;
 }
 
 Bytes ResourceGroup::output(const Json& asset) {

@@ -27,6 +27,8 @@ public:
 
     // "Missing archive member: " + archive + ":" + name when the archive lacks it.
     const Bytes& member(const std::string& name) const;
+    // The member's SHA-256 digest (sha256_hex), worked out once; the same failure when the archive lacks it.
+    const std::string& member_sha256(const std::string& name) const;
 
     // The installed content of one asset of this group, routed by its archive and kind. Movie kinds are not
     // converted here: they belong to the movie handling.
@@ -48,6 +50,7 @@ private:
     std::string archive_;
     ArchiveMembers members_;
     std::map<std::string, NamedOutputs> cache_;
+    mutable std::map<std::string, std::string> member_digests_;
 };
 
 }  // namespace tessavon::setup

@@ -61,15 +61,26 @@ std::set<std::string> shared_paths(const Json& assets) {
 }
 
 // The installed file already holds exactly the recipe's bytes.
-bool is_intact(const fs::path& data_folder, const Json& asset) {
+bool is_intact(const InstalledFiles& files, const Json& asset) {
     const std::string path = asset.at("path").get<std::string>();
     const auto bytes = asset.at("bytes").get<std::uint64_t>();
     const std::string sha256 = asset.at("sha256").get<std::string>();
-    const fs::path target = installed_path(data_folder, path);
+    const fs::path target = installed_path(files.data_folder(), path);
     std::error_code error;
     if (!fs::is_regular_file(fs::status(target, error))) return false;
     const std::uintmax_t size = fs::file_size(target, error);
-    return !error && size == bytes && hash_file(target) == sha256;
+    return !error && size == bytes && files.digests().of(target) == sha256;
+}
+
+// A movie file already installed, read ahead for the movie handling that compares it with the recipe.
+void read_movie_file(const InstalledFiles& files, const Json& asset) {
+    try {
+        const fs::path target = installed_path(files.data_folder(), asset.at("path").get<std::string>());
+        std::error_code error;
+        if (fs::is_regular_file(fs::status(target, error))) files.digests().of(target);
+    } catch (const std::exception&) {
+        // the movie handling meets the same failure in turn
+    }
 }
 
 int group_progress(std::uint64_t installed, std::uint64_t total) {
@@ -130,16 +141,16 @@ PreparedGroup prepare_group(StageShared& shared, const std::string& archive, con
     prepared.intact.resize(assets.size());
     prepared.outputs.resize(assets.size());
     std::vector<AheadRoute> routes;
-    const fs::path& data_folder = shared.context.files.data_folder();
     bool any_pending = false;
     for (std::size_t i = 0; i < assets.size(); ++i) {
         routes.push_back(ahead_route(shared, *assets[i]));
+        if (routes[i] == AheadRoute::movie && !shared.stop) read_movie_file(shared.context.files, *assets[i]);
         if (routes[i] != AheadRoute::ahead) {
             any_pending = true;
             continue;
         }
         try {
-            prepared.intact[i].value = is_intact(data_folder, *assets[i]);
+            prepared.intact[i].value = is_intact(shared.context.files, *assets[i]);
             any_pending = any_pending || !*prepared.intact[i].value;
         } catch (...) {
             prepared.intact[i].error = std::current_exception();
@@ -155,7 +166,15 @@ PreparedGroup prepare_group(StageShared& shared, const std::string& archive, con
         return prepared;
     }
     for (std::size_t i = 0; i < assets.size() && !shared.stop; ++i) {
-        if (routes[i] == AheadRoute::movie || prepared.intact[i].value.value_or(false)) continue;
+        if (routes[i] == AheadRoute::movie) {
+            try {
+                prepared.group->member_sha256(split_member_names(assets[i]->at("member").get<std::string>()).front());
+            } catch (const std::exception&) {
+                // the movie handling meets the same failure in turn
+            }
+            continue;
+        }
+        if (prepared.intact[i].value.value_or(false)) continue;
         try {
             Bytes bytes = prepared.group->output(*assets[i]);
             std::string digest = sha256_hex(bytes);
@@ -179,7 +198,7 @@ std::vector<std::size_t> pending_assets(InstallContext& context, const Group& gr
             continue;
         }
         const Outcome<bool>& ahead = prepared.intact[i];
-        const bool intact = ahead.value || ahead.error ? ahead.get() : is_intact(context.files.data_folder(), asset);
+        const bool intact = ahead.value || ahead.error ? ahead.get() : is_intact(context.files, asset);
         if (intact) {
             context.files.reuse_asset(asset);
             ++context.reused;

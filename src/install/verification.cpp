@@ -40,7 +40,8 @@ struct Entry {
 // Every check of one entry that touches the folder, in the one-by-one order: the path's folders, the file's
 // status and size, the digest text and the digest. `duplicate` is the failure found in the manifest itself, which
 // the one-by-one order meets once the path has been formed. Returns the file's size.
-std::uintmax_t check_entry(const fs::path& data_folder, const Entry& entry, const std::exception_ptr& duplicate) {
+std::uintmax_t check_entry(const fs::path& data_folder, const Entry& entry, const std::exception_ptr& duplicate,
+                           const FileDigests* digests) {
     fs::path file = installed_path(data_folder, entry.path);
     if (duplicate) std::rethrow_exception(duplicate);
     std::error_code error;
@@ -50,6 +51,7 @@ std::uintmax_t check_entry(const fs::path& data_folder, const Entry& entry, cons
     std::uintmax_t size = fs::file_size(file);
     if (size != entry.element->at("bytes")) fail_entry(entry.path);
     std::string sha256 = entry.element->at("sha256").get<std::string>();
+    if (digests != nullptr && digests->known(file) == sha256) return size;
     if (hash_file(file) != sha256) fail_entry(entry.path);
     return size;
 }
@@ -57,7 +59,8 @@ std::uintmax_t check_entry(const fs::path& data_folder, const Entry& entry, cons
 // Checks the entries on several threads. The failure reported is the one of the lowest entry index, which is the
 // failure the one-by-one order would have met first; entries after a known failure are skipped.
 std::exception_ptr first_failure(const fs::path& data_folder, const std::vector<Entry>& entries,
-                                 std::exception_ptr last_failure, const Report& report, std::uint64_t& bytes) {
+                                 std::exception_ptr last_failure, const Report& report, const FileDigests* digests,
+                                 std::uint64_t& bytes) {
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> limit{entries.size()};
     std::atomic<std::uint64_t> total{0};
@@ -81,7 +84,7 @@ std::exception_ptr first_failure(const fs::path& data_folder, const std::vector<
             try {
                 report.check_cancel();
                 total += check_entry(data_folder, entries[index],
-                                     index == duplicate_at ? last_failure : std::exception_ptr());
+                                     index == duplicate_at ? last_failure : std::exception_ptr(), digests);
             } catch (...) {
                 fail(index, std::current_exception());
             }
@@ -99,8 +102,10 @@ std::exception_ptr first_failure(const fs::path& data_folder, const std::vector<
 
 }  // namespace
 
-Json verify_installation(const fs::path& data_folder, const Report& report) {
-    Json manifest = read_json_file(data_folder / "manifest.json");
+namespace {
+
+Json verify_manifest(const fs::path& data_folder, const Json& manifest, const Report& report,
+                     const FileDigests* digests) {
     require(manifest.at("layout_version") == 2 && manifest.at("game") == "SLUS_990.77",
             "Unsupported installed manifest");
 
@@ -124,13 +129,27 @@ Json verify_installation(const fs::path& data_folder, const Report& report) {
     }
 
     std::uint64_t bytes = 0;
-    std::exception_ptr failure = first_failure(data_folder, entries, manifest_failure, report, bytes);
+    std::exception_ptr failure = first_failure(data_folder, entries, manifest_failure, report, digests, bytes);
     if (failure) std::rethrow_exception(failure);
 
     Json result = Json::object();
     result["assets"] = static_cast<std::uint64_t>(entries.size());
     result["bytes"] = bytes;
     return result;
+}
+
+}  // namespace
+
+Json verify_installation(const fs::path& data_folder, const Report& report) {
+    return verify_manifest(data_folder, read_json_file(data_folder / "manifest.json"), report, nullptr);
+}
+
+Json verify_installation(const fs::path& data_folder, const Report& report, const WrittenManifest& written,
+                         const FileDigests& digests) {
+    const Bytes bytes = read_file(data_folder / "manifest.json");
+    const std::string_view text = as_text(bytes);
+    if (text == written.text) return verify_manifest(data_folder, written.document, report, &digests);
+    return verify_manifest(data_folder, parse_json(text), report, &digests);
 }
 
 }  // namespace tessavon::setup

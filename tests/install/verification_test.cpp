@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "core/error.h"
 #include "core/files.h"
@@ -181,4 +183,30 @@ TEST(VerifyInstallation, StopsWithCancelledWhenTheFlagIsSet) {
     Report report;
     report.cancel = &cancel;
     EXPECT_THROW(verify_installation(data.folder.path(), report), Cancelled);
+}
+
+TEST(VerifyInstallation, InsideAnInstallationTakesTheWrittenDocumentForTheSameTextAndReadsChangedFilesAgain) {
+    DataFolder data;
+    data.add("audio/a.wav", "first a");
+    data.add("text/b.tsv", "first b");
+    data.write_manifest();
+    const std::string text = file_text(data.folder / "manifest.json");
+    std::this_thread::sleep_for(std::chrono::milliseconds(3300));  // as old as a previous installation's files
+    FileDigests digests;
+    EXPECT_EQ(digests.of(data.folder / "audio/a.wav"), data.assets.at(0).at("sha256"));
+
+    // The text on disk is the text written: the document written stands for it.
+    const Json empty = manifest_of(Json::array());
+    EXPECT_EQ(verify_installation(data.folder.path(), Report{}, WrittenManifest{text, empty}, digests).at("assets"), 0);
+    // Any other text on disk is read for itself.
+    const std::string other = text + " ";
+    EXPECT_EQ(verify_installation(data.folder.path(), Report{}, WrittenManifest{other, empty}, digests).at("assets"),
+              2);
+    // A file changed since its digest was read is read again, and fails.
+    put_file(data.folder / "audio/a.wav", "FIRST A");
+    EXPECT_EQ(
+        thrown_message<SetupError>([&] {
+            verify_installation(data.folder.path(), Report{}, WrittenManifest{text, manifest_of(data.assets)}, digests);
+        }),
+        "Installed resource failed verification: audio/a.wav");
 }
