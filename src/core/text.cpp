@@ -144,10 +144,33 @@ Native native_of(std::string_view text) {
     }
 }
 
+template <typename Native>
+std::string native_in_message(const Native& native) {
+    if constexpr (sizeof(typename Native::value_type) == 1) {
+        return std::string(native);  // valid UTF-8 or not, the bytes are the name
+    } else {
+        std::u16string units(native.begin(), native.end());
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            const bool high = units[i] >= 0xD800 && units[i] <= 0xDBFF;
+            const bool low = units[i] >= 0xDC00 && units[i] <= 0xDFFF;
+            if (high && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+                ++i;
+            } else if (high || low) {
+                units[i] = 0xFFFD;
+            }
+        }
+        return utf16_to_utf8(units);
+    }
+}
+
 }  // namespace
 
 std::string path_to_utf8(const std::filesystem::path& path) {
     return native_to_utf8(path.native());
+}
+
+std::string path_in_message(const std::filesystem::path& path) {
+    return native_in_message(path.native());
 }
 
 std::filesystem::path utf8_to_path(std::string_view text) {

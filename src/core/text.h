@@ -22,6 +22,10 @@ std::string replace_invalid_utf8(std::string_view text);
 // The path's native text as UTF-8; a path that is not valid UTF-8 fails with "Invalid Windows path".
 std::string path_to_utf8(const std::filesystem::path& path);
 
+// The path as text for a message: UTF-8 where it is valid; else its bytes as they are (POSIX) or with every
+// unpaired surrogate shown as U+FFFD (Windows), so naming a path never fails.
+std::string path_in_message(const std::filesystem::path& path);
+
 // A path from UTF-8 text (checked: "Invalid UTF-8 text") or from UTF-16 text (checked: "Invalid Windows path").
 std::filesystem::path utf8_to_path(std::string_view text);
 std::filesystem::path utf16_to_path(std::u16string_view text);

@@ -3,6 +3,7 @@
 
 #include <system_error>
 
+#include "core/text.h"
 #include "platform/lock_file.h"
 
 namespace tessavon::setup {
@@ -23,7 +24,7 @@ std::string InstallLock::release() {
     std::error_code error;
     std::filesystem::remove(lock_path_, error);
     if (!error) return {};
-    return lock_path_.string() + ": " + error.message();
+    return path_in_message(lock_path_) + ": " + error.message();
 }
 
 }  // namespace tessavon::setup

@@ -25,15 +25,6 @@ constexpr const char* recovery_sentence =
     "Setup could not finish restoring the previous installation. Recovery files have been preserved beside their "
     "original files. ";
 
-// Messages name paths in UTF-8; a path that is not UTF-8 is still shown, byte for byte.
-std::string path_text(const fs::path& path) {
-    try {
-        return path_to_utf8(path);
-    } catch (const SetupError&) {
-        return path.string();
-    }
-}
-
 std::mutex durability_flush_mutex;
 DurabilityFlush durability_flush;
 
@@ -112,7 +103,7 @@ void InstallTransaction::ensure_directory(const fs::path& path) {
     created_directories_.push_back(path);
     bool created = fs::create_directory(path, error);
     if (error) throw fs::filesystem_error("create_directory", path, error);
-    require(created, "Cannot create installation directory: " + path_text(path));
+    require(created, "Cannot create installation directory: " + path_in_message(path));
     directories_.insert(path);
 }
 
@@ -304,7 +295,7 @@ std::string InstallTransaction::commit() {
         if (!entry.backed_up) continue;
         std::error_code error;
         platform::remove_backup(entry.backup, error);
-        if (error && result.empty()) result = path_text(entry.backup) + ": " + error.message();
+        if (error && result.empty()) result = path_in_message(entry.backup) + ": " + error.message();
     }
     journal_.remove();
     return result;
@@ -335,7 +326,7 @@ std::string InstallTransaction::rollback() {
     std::string result;
     auto record = [&result](const TransactionEntry& entry, const std::error_code& error) {
         if (!result.empty()) return;
-        result = path_text(entry.backed_up ? entry.backup : entry.target) + ": " + error.message();
+        result = path_in_message(entry.backed_up ? entry.backup : entry.target) + ": " + error.message();
     };
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
         const TransactionEntry& entry = *it;

@@ -22,14 +22,6 @@ namespace {
 
 constexpr std::string_view magic_line = "tessavon-setup-journal 1";
 
-std::string path_text(const fs::path& path) {
-    try {
-        return path_to_utf8(path);
-    } catch (const SetupError&) {
-        return path.string();
-    }
-}
-
 // Paths go in as UTF-8 bytes with every space, control byte and "%" written as "%" and two hexadecimal digits,
 // so one record is always one line.
 std::string escape(std::string_view bytes) {
@@ -133,7 +125,7 @@ public:
 
 private:
     [[noreturn]] void fail(const std::string& reason) const {
-        throw SetupError("Cannot read the interrupted installation's journal " + path_text(path_) + ": " + reason);
+        throw SetupError("Cannot read the interrupted installation's journal " + path_in_message(path_) + ": " + reason);
     }
     void require_that(bool condition, const char* reason) const {
         if (!condition) fail(reason);
@@ -192,7 +184,7 @@ private:
         const std::errc reason = found == fs::file_type::directory  ? std::errc::is_a_directory
                                  : type == fs::file_type::directory ? std::errc::not_a_directory
                                                                     : std::errc::invalid_argument;
-        throw RecoveryRequired(path_text(path) + ": " + std::make_error_code(reason).message());
+        throw RecoveryRequired(path_in_message(path) + ": " + std::make_error_code(reason).message());
     }
 
     fs::path folder_;
@@ -208,7 +200,7 @@ bool exists_here(const fs::path& path) {
 std::string undo(const Journal& journal, std::set<fs::path>& touched) {
     std::string failure;
     auto record = [&failure](const fs::path& path, const std::error_code& error) {
-        if (failure.empty()) failure = path_text(path) + ": " + error.message();
+        if (failure.empty()) failure = path_in_message(path) + ": " + error.message();
     };
     for (auto it = journal.steps.rbegin(); it != journal.steps.rend(); ++it) {
         const Step& step = *it;
@@ -245,7 +237,7 @@ std::string finish(const Journal& journal, std::set<fs::path>& touched) {
         std::error_code error;
         platform::remove_backup(backup, error);
         touched.insert(backup.parent_path());
-        if (error && failure.empty()) failure = path_text(backup) + ": " + error.message();
+        if (error && failure.empty()) failure = path_in_message(backup) + ": " + error.message();
     }
     return failure;
 }
@@ -287,7 +279,7 @@ void TransactionJournal::record_commit() {
 std::string TransactionJournal::line(const Record& record) const {
     const fs::path relative = record.path.lexically_relative(folder_);
     require(!relative.empty() && *relative.begin() != ".." && relative != ".",
-            "Installation path outside the installation folder: " + path_text(record.path));
+            "Installation path outside the installation folder: " + path_in_message(record.path));
     const std::u8string bytes = relative.generic_u8string();
     const char* kind = record.step == Step::directory ? "directory "
                        : record.step == Step::create  ? "create "
@@ -311,7 +303,7 @@ std::optional<std::string> recover_interrupted_installation(const fs::path& fold
     fs::file_status status = fs::symlink_status(path, error);
     if (status.type() == fs::file_type::not_found) return std::nullopt;
     if (status.type() != fs::file_type::regular) {
-        throw SetupError("Cannot read the interrupted installation's journal " + path_text(path) + ": not a file");
+        throw SetupError("Cannot read the interrupted installation's journal " + path_in_message(path) + ": not a file");
     }
     // Everything is read and checked before anything changes, so a bad journal never half-recovers a folder.
     const Journal journal = JournalReader(folder, path).read();

@@ -94,6 +94,19 @@ TEST(PathToUtf8, APathIsTextOnlyWhenItsBytesAreUtf8) {
     EXPECT_EQ(utf16_to_path(u"data/ü.bmp"), std::filesystem::path("data/ü.bmp"));
 }
 
+TEST(PathInMessage, NamesEveryPathInAMessage) {
+    EXPECT_EQ(path_in_message(utf8_to_path("games/Tessavon ü")), "games/Tessavon ü");
+#ifndef _WIN32
+    EXPECT_EQ(path_in_message(std::filesystem::path("/games/caf\xE9")), "/games/caf\xE9");  // the name's own bytes
+#else
+    // A lone surrogate of either kind reads as U+FFFD; a whole pair stays the character it is.
+    const std::filesystem::path::string_type name = {L'a', wchar_t(0xD800), L'b', wchar_t(0xDC00),
+                                                     wchar_t(0xD83D), wchar_t(0xDE00), wchar_t(0xD83D)};
+    EXPECT_EQ(path_in_message(std::filesystem::path(name)),
+              "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xF0\x9F\x98\x80\xEF\xBF\xBD");
+#endif
+}
+
 TEST(ReplaceInvalidUtf8, KeepsWellFormedTextAndMarksEveryStrayByte) {
     EXPECT_EQ(replace_invalid_utf8(""), "");
     EXPECT_EQ(replace_invalid_utf8("Tessavon – ü 😀"), "Tessavon – ü 😀");
