@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xorriso libwim-dev ffmpeg python3
   libsdl2-dev libimgui-dev libfreetype-dev libfontconfig-dev fonts-open-sans
-  xvfb xdotool imagemagick procps
+  xvfb xdotool imagemagick procps bindfs
   "$@"
 )
 missing=()

@@ -13,6 +13,7 @@
 #include "core/error.h"
 #include "install/install_lock.h"
 #include "platform/durability.h"
+#include "support/child_run.h"
 #include "support/error_message.h"
 #include "support/scratch_folder.h"
 #include "support/tree_snapshot.h"
@@ -391,6 +392,34 @@ TEST(InstallTransaction, CommitWhoseFlushFailsKeepsEveryBackupSoTheFolderCanStil
     EXPECT_EQ(file_text(root / ("data/a.wav.tessavon-backup-" + transaction.id())), "old a");
     EXPECT_EQ(transaction.rollback(), "");
     EXPECT_EQ(snapshot_tree(root), before);
+}
+
+TEST(InstallTransaction, CommitOfManyFilesOnAFuseFileSystemFlushesEachOfThem) {
+    // A FUSE file system's syncfs does not reach what its server writes to the device (ntfs-3g, say), so one
+    // flush of it would report files durable that are not. bindfs stands in for any FUSE file system.
+    ScratchFolder scratch;
+    const fs::path inner = scratch / "inner";
+    const fs::path mounted = scratch / "mounted";
+    fs::create_directories(inner);
+    fs::create_directories(mounted);
+    if (!fs::exists("/usr/bin/bindfs") ||
+        run_child("/usr/bin/bindfs", {inner.string(), mounted.string()}, scratch.path()).exit_code != 0) {
+        GTEST_SKIP() << "no FUSE file system can be mounted here";
+    }
+    struct Unmount {
+        fs::path folder;
+        ~Unmount() { run_child("/bin/fusermount", {"-u", folder.string()}, "/"); }
+    } unmount{mounted};
+
+    EXPECT_FALSE(platform::FileSystemFlush(mounted).covers(mounted));
+    FlushRecorder recorder;
+    InstallTransaction transaction(mounted);
+    for (int i = 0; i < 40; ++i) transaction.install_text(mounted / "data" / std::to_string(i), "new");
+    EXPECT_EQ(transaction.commit(), "");
+    EXPECT_TRUE(recorder.file_systems.empty());
+    EXPECT_EQ(recorder.files.size(), 40u);
+    EXPECT_EQ(recorder.folders, (std::set<fs::path>{mounted, mounted / "data"}));
+    EXPECT_EQ(file_text(inner / "data/39"), "new");
 }
 
 TEST(InstallTransaction, SystemFlushingSucceedsOnRealFilesAndFoldersAndNamesWhatItCannotFlush) {

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,7 +46,12 @@ void flush_file_system(const std::filesystem::path& path) {
 FileSystemFlush::FileSystemFlush(const std::filesystem::path& folder) : folder_(folder) {
     handle_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat status {};
-    if (handle_ >= 0 && ::fstat(handle_, &status) == 0) {
+    struct statfs system {};
+    // A FUSE file system (ntfs-3g, exFAT through FUSE) gets a syncfs that does not reach its own writes to the
+    // device, so there every file is flushed by itself.
+    constexpr decltype(system.f_type) fuse_magic = 0x65735546;
+    if (handle_ >= 0 && ::fstat(handle_, &status) == 0 && ::fstatfs(handle_, &system) == 0 &&
+        system.f_type != fuse_magic) {
         device_ = status.st_dev;
     } else if (handle_ >= 0) {
         ::close(handle_);
