@@ -110,12 +110,13 @@ unsigned movie_worker_count(unsigned logical_processors, std::size_t jobs) {
     return static_cast<unsigned>(std::min<std::size_t>(workers, jobs));
 }
 
-// The encoder's four threads keep about three processors busy (its threads wait on one another between
-// pictures), so one worker per three processors keeps all of them busy; at most eight, since each holds its movie's
+// The encoder's four threads keep fewer than four processors busy (its threads wait on one another between
+// pictures); one worker per two processors keeps all of them busy, and was about a tenth faster than one per three
+// on 13 processors of the full-scale disc (bench/full_install_bench.sh); at most eight, since each holds its movie's
 // source and sound (a few hundred MB for a long one). The encoder's thread count stays, because the bytes it
 // writes depend on it.
 unsigned software_movie_worker_count(unsigned logical_processors, std::size_t jobs) {
-    const unsigned workers = std::clamp((logical_processors + 2) / 3, 1u, 8u);
+    const unsigned workers = std::clamp((logical_processors + 1) / 2, 1u, 8u);
     return static_cast<unsigned>(std::min<std::size_t>(workers, jobs));
 }
 

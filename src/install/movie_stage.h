@@ -24,7 +24,7 @@ struct MovieJob {
 // encoder, which does the encoding itself.
 unsigned movie_worker_count(unsigned logical_processors, std::size_t jobs);
 
-// For a software encoder: one worker per three logical processors, rounded up, at most 8, and never more than
+// For a software encoder: one worker per two logical processors, rounded up, at most 8, and never more than
 // there are jobs.
 unsigned software_movie_worker_count(unsigned logical_processors, std::size_t jobs);
 
