@@ -15,6 +15,7 @@
 #include "core/bytes.h"
 #include "install/transaction_journal.h"
 #include "platform/durability.h"
+#include "platform/file_attributes.h"
 
 namespace tessavon::setup {
 
@@ -28,7 +29,7 @@ public:
 struct TransactionEntry {
     std::filesystem::path target;
     std::filesystem::path backup;
-    std::uint32_t attributes = 128;  // the previous file's attributes (platform/file_attributes.h)
+    std::uint32_t attributes = platform::normal_file_attributes;  // the previous file's attributes
     bool armed = false;
     bool backed_up = false;
 };
@@ -41,8 +42,6 @@ enum class FlushKind { file, folder, file_system };
 using DurabilityFlush = std::function<void(const std::filesystem::path& path, FlushKind kind)>;
 void set_durability_flush(DurabilityFlush flush);
 
-// Every step is announced in the folder's journal before it begins, so a run stopped at any point can be
-// finished by the next one (recover_interrupted_installation).
 // Paths as keys of hashed containers, equal when they compare equal as paths.
 struct PathHash {
     std::size_t operator()(const std::filesystem::path& path) const noexcept {
@@ -51,6 +50,8 @@ struct PathHash {
 };
 using PathSet = std::unordered_set<std::filesystem::path, PathHash>;
 
+// Every step is announced in the folder's journal before it begins, so a run stopped at any point can be
+// finished by the next one (recover_interrupted_installation).
 class InstallTransaction {
 public:
     // `folder` is the installation folder: it holds the journal, and every path the transaction touches is below it.

@@ -1,6 +1,8 @@
 // The transaction journal: written ahead of every step, read back to finish a transaction that was stopped.
 #include "install/transaction_journal.h"
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 #include <string_view>
 #include <system_error>
@@ -73,12 +75,19 @@ bool is_guid_text(std::string_view text) {
 }
 
 using StepKind = TransactionJournal::Step;
+// A record read back: its path is absolute, below the folder.
+using Step = TransactionJournal::Record;
 
-struct Step {
+// The record names, written and read by the same table.
+struct RecordName {
     StepKind kind;
-    fs::path target;     // absolute, below the folder
-    bool hidden = false;  // a backup of a file that was hidden, and is to stay so
+    bool hidden;
+    std::string_view name;
 };
+constexpr RecordName record_names[] = {{StepKind::directory, false, "directory"},
+                                       {StepKind::create, false, "create"},
+                                       {StepKind::backup, false, "backup"},
+                                       {StepKind::backup, true, "backup-of-hidden"}};
 
 struct Journal {
     std::string id;
@@ -135,30 +144,21 @@ private:
         std::size_t space = line.find(' ');
         require_that(space != std::string_view::npos, "a record without a path");
         std::string_view kind = line.substr(0, space);
-        Step step{};
-        if (kind == "directory") {
-            step.kind = StepKind::directory;
-        } else if (kind == "create") {
-            step.kind = StepKind::create;
-        } else if (kind == "backup") {
-            step.kind = StepKind::backup;
-        } else if (kind == "backup-of-hidden") {
-            step.kind = StepKind::backup;
-            step.hidden = true;
-        } else {
-            fail("an unknown record");
-        }
+        const auto named = std::find_if(std::begin(record_names), std::end(record_names),
+                                        [&](const RecordName& record) { return record.name == kind; });
+        if (named == std::end(record_names)) fail("an unknown record");
+        Step step{named->kind, {}, named->hidden};
         std::optional<std::string> relative = unescape(line.substr(space + 1));
         require_that(relative.has_value(), "a damaged path");
-        step.target = checked_target(*relative);
+        step.path = checked_target(*relative);
         // Something else where the run left a file or folder: nothing is changed, as when a restore fails.
-        if (step.kind == StepKind::directory) {
-            require_kind(step.target, fs::file_type::directory);
+        if (step.step == StepKind::directory) {
+            require_kind(step.path, fs::file_type::directory);
         } else {
-            require_kind(step.target, fs::file_type::regular);
+            require_kind(step.path, fs::file_type::regular);
         }
-        if (step.kind == StepKind::backup)
-            require_kind(transaction_backup_path(step.target, id), fs::file_type::regular);
+        if (step.step == StepKind::backup)
+            require_kind(transaction_backup_path(step.path, id), fs::file_type::regular);
         return step;
     }
 
@@ -205,25 +205,25 @@ std::string undo(const Journal& journal, std::set<fs::path>& touched) {
     for (auto it = journal.steps.rbegin(); it != journal.steps.rend(); ++it) {
         const Step& step = *it;
         std::error_code error;
-        touched.insert(step.target.parent_path());
-        if (step.kind == StepKind::directory) {
-            if (platform::folder_entries(step.target, error).empty() && !error) fs::remove(step.target, error);
+        touched.insert(step.path.parent_path());
+        if (step.step == StepKind::directory) {
+            if (platform::folder_entries(step.path, error).empty() && !error) fs::remove(step.path, error);
             continue;  // not empty, or unreadable: it stays
         }
-        if (step.kind == StepKind::create) {
-            fs::remove(step.target, error);
-            if (error) record(step.target, error);
+        if (step.step == StepKind::create) {
+            fs::remove(step.path, error);
+            if (error) record(step.path, error);
             continue;
         }
-        const fs::path backup = transaction_backup_path(step.target, journal.id);
+        const fs::path backup = transaction_backup_path(step.path, journal.id);
         if (!exists_here(backup)) continue;  // never moved aside, or already put back
-        fs::remove(step.target, error);
-        if (!error) fs::rename(backup, step.target, error);
+        fs::remove(step.path, error);
+        if (!error) fs::rename(backup, step.path, error);
         if (error) {
             record(backup, error);
             continue;
         }
-        if (!step.hidden) platform::unhide_restored_backup(step.target);
+        if (!step.hidden) platform::unhide_restored_backup(step.path);
     }
     return failure;
 }
@@ -232,8 +232,8 @@ std::string undo(const Journal& journal, std::set<fs::path>& touched) {
 std::string finish(const Journal& journal, std::set<fs::path>& touched) {
     std::string failure;
     for (const Step& step : journal.steps) {
-        if (step.kind != StepKind::backup) continue;
-        const fs::path backup = transaction_backup_path(step.target, journal.id);
+        if (step.step != StepKind::backup) continue;
+        const fs::path backup = transaction_backup_path(step.path, journal.id);
         std::error_code error;
         platform::remove_backup(backup, error);
         touched.insert(backup.parent_path());
@@ -281,11 +281,10 @@ std::string TransactionJournal::line(const Record& record) const {
     require(!relative.empty() && *relative.begin() != ".." && relative != ".",
             "Installation path outside the installation folder: " + path_in_message(record.path));
     const std::u8string bytes = relative.generic_u8string();
-    const char* kind = record.step == Step::directory ? "directory "
-                       : record.step == Step::create  ? "create "
-                       : record.hidden                ? "backup-of-hidden "
-                                                      : "backup ";
-    return kind + escape(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) + "\n";
+    const auto named = std::find_if(std::begin(record_names), std::end(record_names), [&](const RecordName& name) {
+        return name.kind == record.step && name.hidden == (record.step == Step::backup && record.hidden);
+    });
+    return std::string(named->name) + " " + escape(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) + "\n";
 }
 
 void TransactionJournal::remove() {
