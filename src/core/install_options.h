@@ -26,6 +26,10 @@ struct InstallOptions {
     std::filesystem::path cache_data;   // empty: not given
     bool desktop_shortcut = false;
     bool start_menu_shortcut = true;
+    // The Steam Deck version on a Linux host: a non-Steam game entry in each Steam user's library, and an
+    // applications-menu entry. Both are made after the installation, outside its transaction, like shortcuts.
+    bool add_to_steam = false;
+    bool menu_entry = false;
     Platform platform = host_platform;
 };
 
