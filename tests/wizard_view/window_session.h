@@ -77,17 +77,18 @@ inline ChildRun run_tool(const std::string& program, const std::vector<std::stri
     return run_child(program, arguments, std::filesystem::temp_directory_path());
 }
 
-// An Xvfb server of our own on the first free display, the DISPLAY of this process while it lives.
+// An Xvfb server of our own on the first free display, the DISPLAY of this process while it lives. Without a
+// window manager the setup window fills the screen, so a screen of the layout's own size shows it at 96 DPI.
 class XvfbServer {
 public:
-    XvfbServer() {
+    explicit XvfbServer(const std::string& screen = "880x660") {
         // Xvfb picks a free display itself and writes its number to standard output; its log goes away, so the
         // pipe carries nothing else.
         server_ = std::make_unique<platform::ChildProcess>(
             "/bin/sh",
             std::vector<std::string>{"sh", "-c",
-                                     "exec /usr/bin/Xvfb -displayfd 1 -screen 0 1280x800x24 -nolisten tcp -noreset "
-                                     "2>/dev/null"},
+                                     "exec /usr/bin/Xvfb -displayfd 1 -screen 0 " + screen +
+                                         "x24 -nolisten tcp -noreset 2>/dev/null"},
             std::filesystem::temp_directory_path());
         std::string output;
         const auto deadline = std::chrono::steady_clock::now() + 20s;

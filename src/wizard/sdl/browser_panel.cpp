@@ -15,7 +15,10 @@ constexpr Rect path_text{76, 86, 728, 22};
 constexpr Rect places_box{64, 126, 176, 436};
 constexpr Rect entries_box{252, 126, 564, 436};
 constexpr Rect error_rect{64, 566, 752, 18};
-constexpr Rect filter_button{64, 590, 280, 36};
+constexpr Rect filter_button{64, 590, 250, 36};
+constexpr Rect new_folder_button{64, 590, 130, 36};
+constexpr Rect file_hidden_button{326, 590, 130, 36};
+constexpr Rect folder_hidden_button{206, 590, 130, 36};
 constexpr Rect select_button{572, 590, 116, 36};
 constexpr Rect cancel_button{700, 590, 116, 36};
 constexpr int list_padding = 4;
@@ -34,6 +37,18 @@ Rect entry_rect(int visible_index) {
 
 std::u16string text16(const std::string& text) { return utf8_to_utf16(replace_invalid_utf8(text)); }
 
+// How many leading components of `folder` are those of `place` (0 when it is not inside it).
+std::size_t depth_within(const std::filesystem::path& folder, const std::filesystem::path& place) {
+    auto f = folder.begin();
+    std::size_t depth = 0;
+    for (auto p = place.begin(); p != place.end(); ++p, ++f) {
+        if (p->empty()) continue;  // a trailing separator
+        if (f == folder.end() || *f != *p) return 0;
+        ++depth;
+    }
+    return depth;
+}
+
 }  // namespace
 
 BrowserPanel::BrowserPanel(BrowseRequest request, const std::filesystem::path& home, std::vector<BrowserPlace> places)
@@ -45,7 +60,9 @@ int BrowserPanel::visible_rows() const { return (entries_box.height - 2 * list_p
 
 std::vector<BrowserPanel::Part> BrowserPanel::parts() const {
     std::vector<Part> order = {Part::path, Part::places, Part::entries};
+    if (browser_.request().folder) order.push_back(Part::new_folder);
     if (!browser_.request().folder && browser_.request().filters.size() > 1) order.push_back(Part::filter);
+    order.push_back(Part::hidden);
     order.push_back(Part::select);
     order.push_back(Part::cancel);
     return order;
@@ -54,10 +71,57 @@ std::vector<BrowserPanel::Part> BrowserPanel::parts() const {
 void BrowserPanel::after_folder_change() {
     if (browser_.folder() != shown_folder_) {
         shown_folder_ = browser_.folder();
-        typed_ = replace_invalid_utf8(browser_.folder().string());
-        ++path_revision_;
+        naming_ = false;
+        reset_typed();
         scroll_ = 0;
+        // The place highlighted is the one the open folder is in (the deepest, so a drive before the file system).
+        std::size_t best = 0;
+        for (int i = 0; i < static_cast<int>(places_.size()); ++i) {
+            const std::size_t depth = depth_within(shown_folder_, places_[static_cast<std::size_t>(i)].path);
+            if (depth > best) {
+                best = depth;
+                place_selected_ = i;
+            }
+        }
     }
+    keep_selection_visible();
+}
+
+void BrowserPanel::reset_typed() {
+    typed_ = replace_invalid_utf8(browser_.folder().string());
+    ++path_revision_;
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> BrowserPanel::take_path_selection() {
+    std::optional<std::pair<std::size_t, std::size_t>> selection = path_selection_;
+    path_selection_.reset();
+    return selection;
+}
+
+void BrowserPanel::start_naming() {
+    naming_ = true;
+    std::string folder = replace_invalid_utf8(browser_.folder().string());
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    typed_ = folder + "New folder";
+    ++path_revision_;
+    path_selection_ = std::pair{folder.size(), typed_.size()};
+    focus_ = Part::path;
+}
+
+void BrowserPanel::finish_naming() {
+    std::filesystem::path target = utf8_to_path(typed_);
+    if (target.is_relative()) target = browser_.folder() / target;
+    target = target.lexically_normal();
+    if (!target.has_filename()) target = target.parent_path();
+    // The folder to make it in opens first, so the new one is listed and selected there.
+    if (target.parent_path() != browser_.folder()) {
+        browser_.open_folder(target.parent_path());
+        shown_folder_ = browser_.folder();
+    }
+    if (!browser_.create_folder(target.filename().string())) return;
+    naming_ = false;
+    reset_typed();
+    focus_ = Part::entries;
     keep_selection_visible();
 }
 
@@ -85,6 +149,7 @@ void BrowserPanel::open_place(int index) {
 void BrowserPanel::activate(Part part) {
     switch (part) {
         case Part::path:
+            if (naming_) return finish_naming();
             if (std::optional<std::filesystem::path> path = browser_.enter_path(typed_)) return finish(path);
             after_folder_change();
             if (browser_.error().empty()) focus_ = Part::entries;
@@ -96,9 +161,16 @@ void BrowserPanel::activate(Part part) {
             if (std::optional<std::filesystem::path> path = browser_.activate_selected()) return finish(path);
             after_folder_change();
             break;
+        case Part::new_folder:
+            start_naming();
+            break;
         case Part::filter:
             browser_.set_filter((browser_.filter() + 1) % browser_.request().filters.size());
             after_folder_change();
+            break;
+        case Part::hidden:
+            browser_.show_hidden(!browser_.hidden_shown());
+            keep_selection_visible();
             break;
         case Part::select:
             if (std::optional<std::filesystem::path> path = browser_.choose()) return finish(path);
@@ -155,10 +227,10 @@ void BrowserPanel::key(BrowserKey key) {
             const bool right = key == BrowserKey::right;
             if (focus_ == Part::places && right) focus_ = Part::entries;
             else if (focus_ == Part::entries && !right) focus_ = Part::places;
-            else if (focus_ == Part::filter || focus_ == Part::select || focus_ == Part::cancel) {
+            else if (focus_ != Part::path && focus_ != Part::places && focus_ != Part::entries) {
                 std::vector<Part> row;
                 for (Part part : parts()) {
-                    if (part == Part::filter || part == Part::select || part == Part::cancel) row.push_back(part);
+                    if (part != Part::path && part != Part::places && part != Part::entries) row.push_back(part);
                 }
                 auto here = std::find(row.begin(), row.end(), focus_);
                 if (right && here + 1 != row.end()) focus_ = *(here + 1);
@@ -170,7 +242,17 @@ void BrowserPanel::key(BrowserKey key) {
             activate(focus_);
             break;
         case BrowserKey::cancel:
+            // Escape while naming a new folder leaves the naming, not the browser.
+            if (naming_) {
+                naming_ = false;
+                reset_typed();
+                focus_ = Part::entries;
+                break;
+            }
             finish(std::nullopt);
+            break;
+        case BrowserKey::toggle_hidden:
+            activate(Part::hidden);
             break;
         case BrowserKey::parent:
             browser_.open_parent();
@@ -185,8 +267,10 @@ void BrowserPanel::key(BrowserKey key) {
 std::optional<BrowserPanel::Hit> BrowserPanel::hit(int x, int y) const {
     if (path_frame.contains(x, y)) return Hit{Part::path};
     const std::vector<Part> order = parts();
-    if (filter_button.contains(x, y) && std::find(order.begin(), order.end(), Part::filter) != order.end())
-        return Hit{Part::filter};
+    auto offered = [&](Part part) { return std::find(order.begin(), order.end(), part) != order.end(); };
+    if (offered(Part::new_folder) && new_folder_button.contains(x, y)) return Hit{Part::new_folder};
+    if (offered(Part::filter) && filter_button.contains(x, y)) return Hit{Part::filter};
+    if ((browser_.request().folder ? folder_hidden_button : file_hidden_button).contains(x, y)) return Hit{Part::hidden};
     if (select_button.contains(x, y)) return Hit{Part::select};
     if (cancel_button.contains(x, y)) return Hit{Part::cancel};
     for (int i = 0; i < static_cast<int>(places_.size()); ++i) {
@@ -299,6 +383,9 @@ std::vector<PaintItem> BrowserPanel::items() const {
 
     if (!browser_.error().empty())
         items.push_back(TextRun{text16(browser_.error()), error_rect, FontRole::small, palette::failure});
+    else if (naming_)
+        items.push_back(TextRun{u"Type the new folder's name in the path above, then press Enter.", error_rect,
+                                FontRole::small, palette::muted});
 
     auto button = [&](Part part, Rect rect, std::u16string caption, bool primary) {
         Button item;
@@ -314,8 +401,11 @@ std::vector<PaintItem> BrowserPanel::items() const {
         items.push_back(item);
     };
     std::vector<Part> order = parts();
+    if (request.folder) button(Part::new_folder, new_folder_button, u"New folder", false);
     if (std::find(order.begin(), order.end(), Part::filter) != order.end())
         button(Part::filter, filter_button, request.filters[browser_.filter()].name, false);
+    button(Part::hidden, request.folder ? folder_hidden_button : file_hidden_button,
+           browser_.hidden_shown() ? u"Hide hidden" : u"Show hidden", false);
     button(Part::select, select_button, request.folder ? u"Select folder" : u"Open", true);
     button(Part::cancel, cancel_button, u"Cancel", false);
     return items;

@@ -12,12 +12,26 @@
 
 namespace tessavon::setup::sdl_view {
 
-enum class BrowserKey { next, previous, up, down, left, right, activate, cancel, parent, choose, page_up, page_down };
+enum class BrowserKey {
+    next,
+    previous,
+    up,
+    down,
+    left,
+    right,
+    activate,
+    cancel,
+    parent,
+    choose,
+    page_up,
+    page_down,
+    toggle_hidden,
+};
 
 class BrowserPanel {
 public:
     // What can hold the focus, in Tab order.
-    enum class Part { path, places, entries, filter, select, cancel };
+    enum class Part { path, places, entries, new_folder, filter, hidden, select, cancel };
 
     BrowserPanel(BrowseRequest request, const std::filesystem::path& home, std::vector<BrowserPlace> places);
 
@@ -37,6 +51,12 @@ public:
     // Bumped whenever the panel itself changes the typed path (a new folder), so the input reloads it.
     std::uint64_t path_revision() const { return path_revision_; }
     const std::string& typed() const { return typed_; }
+    // The part of the typed path to select once (bytes from, to): the name of a folder about to be made.
+    std::optional<std::pair<std::size_t, std::size_t>> take_path_selection();
+    // The path box names a folder to make ("New folder"): Enter makes it, Escape leaves it.
+    bool naming() const { return naming_; }
+    // The place that holds the open folder, highlighted.
+    int place_selected() const { return place_selected_; }
 
     bool done() const { return done_; }
     // The chosen file or folder once done; empty when the user cancelled.
@@ -57,6 +77,9 @@ private:
     void open_place(int index);
     void finish(std::optional<std::filesystem::path> chosen);
     void after_folder_change();
+    void reset_typed();
+    void start_naming();
+    void finish_naming();
     void keep_selection_visible();
     int visible_rows() const;
 
@@ -70,6 +93,8 @@ private:
     std::optional<Part> pressed_;
     std::string typed_;
     std::uint64_t path_revision_ = 1;
+    bool naming_ = false;
+    std::optional<std::pair<std::size_t, std::size_t>> path_selection_;
     std::filesystem::path shown_folder_;
     bool done_ = false;
     std::optional<std::filesystem::path> chosen_;

@@ -103,7 +103,7 @@ void FileBrowser::list() {
     }
     for (fs::directory_iterator end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
-        if (name.empty() || name[0] == '.') continue;
+        if (name.empty() || (name[0] == '.' && !show_hidden_)) continue;
         if (is_folder(it->path())) {
             folders.push_back({BrowserEntry::Kind::folder, replace_invalid_utf8(name), it->path()});
         } else if (!request_.folder && is_file(it->path())) {
@@ -149,6 +149,40 @@ void FileBrowser::open_folder(const fs::path& folder) {
         if (entries_[i].kind != BrowserEntry::Kind::parent && entries_[i].path == previous)
             selected_ = static_cast<int>(i);
     }
+}
+
+void FileBrowser::show_hidden(bool shown) {
+    if (shown == show_hidden_) return;
+    show_hidden_ = shown;
+    const int index = selected_;
+    const fs::path kept = index >= 0 && index < static_cast<int>(entries_.size()) ? entries_[static_cast<std::size_t>(index)].path
+                                                                                  : fs::path();
+    list();
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (!kept.empty() && entries_[i].path == kept) selected_ = static_cast<int>(i);
+    }
+}
+
+bool FileBrowser::create_folder(const std::string& name) {
+    const fs::path leaf = utf8_to_path(name);
+    const fs::path folder = folder_ / leaf;
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+        error_ = "Cannot create folder " + replace_invalid_utf8(folder.string()) + ": not a folder name";
+        return false;
+    }
+    std::error_code error;
+    if (!fs::create_directory(folder, error)) {
+        error_ = "Cannot create folder " + replace_invalid_utf8(folder.string()) + ": " +
+                 (error ? error.message() : std::string("it exists already"));
+        return false;
+    }
+    // A new hidden folder is listed too, or it would seem not to be there.
+    if (name[0] == '.') show_hidden_ = true;
+    list();
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].path == folder) selected_ = static_cast<int>(i);
+    }
+    return true;
 }
 
 void FileBrowser::open_parent() {

@@ -43,18 +43,24 @@ public:
     const BrowseRequest& request() const { return request_; }
     const std::filesystem::path& folder() const { return folder_; }
     // The parent first (unless at the root), then folders, then (when picking a file) the files that match the
-    // current filter; names in alphabetical order ignoring case, hidden entries left out.
+    // current filter; names in alphabetical order ignoring case, hidden entries (dot names) only when shown.
     const std::vector<BrowserEntry>& entries() const { return entries_; }
     int selected() const { return selected_; }
     // Why the last folder could not be listed ("Cannot open folder " + path), else empty.
     const std::string& error() const { return error_; }
     std::size_t filter() const { return filter_; }
+    bool hidden_shown() const { return show_hidden_; }
 
     void select(int index);
     void move_selection(int delta);
     void set_filter(std::size_t index);
     void open_folder(const std::filesystem::path& folder);
     void open_parent();
+    // Lists the open folder again with or without its hidden entries, keeping the selected one where it can.
+    void show_hidden(bool shown);
+    // Makes the folder `name` (one name, not a path) in the open folder and selects it; false, with the error
+    // set ("Cannot create folder " + path + ": " + why), when it cannot.
+    bool create_folder(const std::string& name);
 
     // Enter on the selected entry: a folder opens (nothing is chosen), a file is chosen.
     std::optional<std::filesystem::path> activate_selected();
@@ -74,6 +80,7 @@ private:
     std::vector<BrowserEntry> entries_;
     int selected_ = -1;
     std::size_t filter_ = 0;
+    bool show_hidden_ = false;
     std::string error_;
 };
 

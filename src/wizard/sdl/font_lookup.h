@@ -1,4 +1,5 @@
-// Finding the wizard's font files through fontconfig, in the families' order of preference.
+// Finding font files through fontconfig: the families the layout names, and fonts for characters the
+// built-in font lacks.
 #pragma once
 
 #include <filesystem>
@@ -14,15 +15,12 @@ struct FontFile {
     int index = 0;  // face index inside a collection
 };
 
-// Families tried after the wizard's own when none of those is installed: humanist sans families Debian and
-// SteamOS ship, then whatever fontconfig calls sans-serif.
-const std::vector<std::string>& fallback_families();
-
 // The first of `families` that is installed, in the weight closest to `weight` (400 normal, 600 semibold).
 std::optional<FontFile> find_font(const std::vector<std::string>& families, int weight);
 
-// The first of `families`, then of the fallbacks, that is installed; fails with "No usable font is installed".
-FontFile find_font_or_fallback(const std::vector<std::string>& families, int weight);
+// An installed font that has the character, as close to a sans-serif face of `weight` as fontconfig finds;
+// none when no installed font has it (or fontconfig has no configuration).
+std::optional<FontFile> find_font_for(char32_t character, int weight);
 
 // Frees fontconfig's configuration and cache once every font has been found (the next lookup loads them again).
 void release_font_lookup();

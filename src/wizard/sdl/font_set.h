@@ -2,38 +2,42 @@
 #pragma once
 
 #include <array>
+#include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "wizard/paint.h"
-#include "wizard/sdl/font_lookup.h"
 
 struct ImFont;
 struct ImFontAtlas;
 
 namespace tessavon::setup::sdl_view {
 
-struct LoadedFont {
-    FontFile file;
-    ImFont* font = nullptr;
-};
-
 class FontSet {
 public:
-    // Adds every role's font to `atlas` (built later by the renderer backend); `dpi` is 96 times the scale.
-    FontSet(ImFontAtlas& atlas, int dpi);
+    // Adds every role's font to the cleared `atlas` and builds it; `dpi` is 96 times the scale. Each role uses
+    // the families the layout names when installed, else the built-in Open Sans; `characters` the texts use
+    // that it lacks come from installed fonts that have them. The atlas refers to data this set owns: clear
+    // the atlas before the set goes.
+    FontSet(ImFontAtlas& atlas, int dpi, const std::set<char32_t>& characters = {});
+    ~FontSet();
+    FontSet(const FontSet&) = delete;
+    FontSet& operator=(const FontSet&) = delete;
 
-    ImFont* font(FontRole role) const { return fonts_[static_cast<std::size_t>(role)].font; }
-    const FontFile& file(FontRole role) const { return fonts_[static_cast<std::size_t>(role)].file; }
-
-    // One line per role: its size, weight and the family and file used.
-    std::string describe() const;
+    ImFont* font(FontRole role) const { return fonts_[static_cast<std::size_t>(role)]; }
+    // The characters this atlas was built for (beyond its standard ranges).
+    const std::set<char32_t>& characters() const { return characters_; }
 
 private:
-    std::array<LoadedFont, 6> fonts_;
+    struct Data;
+    std::unique_ptr<Data> data_;
+    std::array<ImFont*, 6> fonts_{};
+    std::set<char32_t> characters_;
 };
 
-// Dear ImGui sizes a font by its ascender-to-descender height while a character height (what the layout's
-// sizes are) is the em square: the pixel size that gives `em` pixels for this face.
-float atlas_size_for_em(const FontFile& file, float em);
+// Adds to `characters` every character beyond ASCII of the texts in `items` (captions, titles,
+// descriptions, text runs and edit fields); true when one was new.
+bool collect_characters(const std::vector<PaintItem>& items, std::set<char32_t>& characters);
 
 }  // namespace tessavon::setup::sdl_view

@@ -63,8 +63,46 @@ SDL_Texture* HeaderCache::texture(SDL_Renderer& renderer, const ScenePainter& pa
     return texture_;
 }
 
+namespace {
+
+// The layout's draw lists moved to its place in the output, which the backend then clips to.
+void place(ImDrawData& data, const WindowLayout& layout, ImVec2 output) {
+    const ImVec2 offset(static_cast<float>(layout.x), static_cast<float>(layout.y));
+    if (offset.x != 0 || offset.y != 0) {
+        for (int n = 0; n < data.CmdListsCount; ++n) {
+            ImDrawList& list = *data.CmdLists[n];
+            for (ImDrawVert& vertex : list.VtxBuffer) {
+                vertex.pos.x += offset.x;
+                vertex.pos.y += offset.y;
+            }
+            for (ImDrawCmd& command : list.CmdBuffer) {
+                command.ClipRect.x += offset.x;
+                command.ClipRect.y += offset.y;
+                command.ClipRect.z += offset.x;
+                command.ClipRect.w += offset.y;
+            }
+        }
+    }
+    data.DisplaySize = output;
+}
+
+}  // namespace
+
 void render_frame(SDL_Renderer& renderer, const ScenePainter& painter, const std::vector<std::vector<PaintItem>>& layers,
-                  EditFieldHost& edits, HeaderCache& header) {
+                  EditFieldHost& edits, HeaderCache& header, const WindowLayout& layout) {
+    ImGuiIO& io = ImGui::GetIO();
+    int output_width = 0;
+    int output_height = 0;
+    if (SDL_GetRendererOutputSize(&renderer, &output_width, &output_height) != 0) {
+        output_width = painter.scaled(window_width);
+        output_height = painter.scaled(window_height);
+    }
+    // Dear ImGui works in the layout's own pixels: its screen is the layout, its pointer relative to it.
+    io.DisplaySize = ImVec2(static_cast<float>(painter.scaled(window_width)), static_cast<float>(painter.scaled(window_height)));
+    if (io.MousePos.x > -1e30f && io.MousePos.y > -1e30f) {
+        io.MousePos.x -= static_cast<float>(layout.x);
+        io.MousePos.y -= static_cast<float>(layout.y);
+    }
     ImGui::NewFrame();
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
@@ -91,13 +129,14 @@ void render_frame(SDL_Renderer& renderer, const ScenePainter& painter, const std
     list.PopClipRect();
     ImGui::End();
     ImGui::Render();
+    place(*ImGui::GetDrawData(), layout, ImVec2(static_cast<float>(output_width), static_cast<float>(output_height)));
     SDL_SetRenderDrawColor(&renderer, palette::content.r, palette::content.g, palette::content.b, 255);
     SDL_RenderClear(&renderer);
     ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
 }
 
-OffscreenFrame::OffscreenFrame() {
-    surface_ = SDL_CreateRGBSurfaceWithFormat(0, window_width, window_height, 32, SDL_PIXELFORMAT_RGBA32);
+OffscreenFrame::OffscreenFrame(int width, int height) : layout_(fit_layout(width, height)) {
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
     if (surface_ != nullptr) renderer_ = SDL_CreateSoftwareRenderer(surface_);
     if (renderer_ == nullptr) {
         if (surface_ != nullptr) SDL_FreeSurface(surface_);
@@ -107,15 +146,16 @@ OffscreenFrame::OffscreenFrame() {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
-    io.DisplaySize = ImVec2(window_width, window_height);
-    fonts_ = std::make_unique<FontSet>(*io.Fonts, 96);
-    painter_ = std::make_unique<ScenePainter>(*fonts_, 96);
+    io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
+    fonts_ = std::make_unique<FontSet>(*io.Fonts, layout_.dpi);
+    painter_ = std::make_unique<ScenePainter>(*fonts_, layout_.dpi);
     ImGui_ImplSDLRenderer_Init(renderer_);
 }
 
 OffscreenFrame::~OffscreenFrame() {
     header_.reset();
     ImGui_ImplSDLRenderer_Shutdown();
+    ImGui::GetIO().Fonts->Clear();
     ImGui::DestroyContext();
     SDL_DestroyRenderer(renderer_);
     SDL_FreeSurface(surface_);
@@ -124,7 +164,7 @@ OffscreenFrame::~OffscreenFrame() {
 void OffscreenFrame::render(const std::vector<PaintItem>& items) {
     ImGui_ImplSDLRenderer_NewFrame();
     ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
-    render_frame(*renderer_, *painter_, {items}, *this, header_);
+    render_frame(*renderer_, *painter_, {items}, *this, header_, layout_);
     SDL_RenderFlush(renderer_);
 }
 

@@ -5,6 +5,7 @@
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/text.h"
@@ -50,15 +51,34 @@ bool TextInput::show(const FontSet& fonts, int dpi, const EditField& field, bool
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, padding));
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 0);
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0);
-    ImGui::PushStyleColor(ImGuiCol_FrameBg, colour_vector(field.background));
-    ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, colour_vector(field.background));
-    ImGui::PushStyleColor(ImGuiCol_FrameBgActive, colour_vector(field.background));
+    // The scene has painted the box with its border; a frame of the input's own would cover the border's top
+    // and bottom where the text rectangle meets them.
+    const ImVec4 clear(0, 0, 0, 0);
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, clear);
+    ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, clear);
+    ImGui::PushStyleColor(ImGuiCol_FrameBgActive, clear);
     ImGui::PushStyleColor(ImGuiCol_Text, colour_vector(field.colour));
     ImGui::PushStyleColor(ImGuiCol_TextSelectedBg, colour_vector(blend(field.background, palette::accent, 110)));
     ImGui::SetCursorScreenPos(ImVec2(x0, y0));
     ImGui::PushItemWidth(x1 - x0);
     if (focused && context.ActiveId != id) ImGui::SetKeyboardFocusHere();
-    const bool changed = ImGui::InputText("##text", &buffer_, ImGuiInputTextFlags_None);
+    // A selection asked for is made in the first frame the input is active (a reload releases it first).
+    auto apply_selection = [](ImGuiInputTextCallbackData* data) {
+        auto* selection = static_cast<std::optional<std::pair<std::size_t, std::size_t>>*>(data->UserData);
+        if (*selection) {
+            const int from = std::min(static_cast<int>((*selection)->first), data->BufTextLen);
+            const int to = std::min(static_cast<int>((*selection)->second), data->BufTextLen);
+            data->SelectionStart = from;
+            data->SelectionEnd = to;
+            data->CursorPos = to;
+            selection->reset();
+        }
+        return 0;
+    };
+    const bool active = context.ActiveId == id && !reload;
+    const bool changed = ImGui::InputText("##text", &buffer_,
+                                          selection_ && active ? ImGuiInputTextFlags_CallbackAlways : ImGuiInputTextFlags_None,
+                                          apply_selection, &selection_);
     ImGui::PopItemWidth();
     ImGui::PopStyleColor(5);
     ImGui::PopStyleVar(3);

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <string>
 
 #include "wizard/paint.h"
@@ -20,6 +22,8 @@ public:
 
     const std::string& text() const { return buffer_; }
     void set_text(std::string text);
+    // Selects bytes [from, to) of the text once the input has the keyboard.
+    void select(std::size_t from, std::size_t to) { selection_ = {from, to}; }
 
 private:
     int key_;
@@ -27,6 +31,7 @@ private:
     std::uint64_t revision_ = 0;
     bool loaded_ = false;
     bool reload_pending_ = false;
+    std::optional<std::pair<std::size_t, std::size_t>> selection_;
 };
 
 }  // namespace tessavon::setup::sdl_view

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "core/error.h"
 #include "core/text.h"
@@ -20,6 +21,8 @@
 #include "wizard/sdl/frame_renderer.h"
 #include "wizard/sdl/scene_painter.h"
 #include "wizard/sdl/text_input.h"
+#include "wizard/sdl/window_layout.h"
+#include "wizard/sdl/x11_display.h"
 
 namespace tessavon::setup::sdl_view {
 namespace {
@@ -93,12 +96,18 @@ private:
     void frame();
     bool text_input_focused() const;
     std::pair<int, int> layout_point(int x, int y) const {
-        return {static_cast<int>(std::floor(x * 96.0 / dpi_)), static_cast<int>(std::floor(y * 96.0 / dpi_))};
+        return {static_cast<int>(std::floor((x - layout_.x) * 96.0 / layout_.dpi)),
+                static_cast<int>(std::floor((y - layout_.y) * 96.0 / layout_.dpi))};
     }
+    std::vector<std::vector<PaintItem>> layers() const;
+    // The layout from the window's size, and the fonts for its scale and the characters shown.
+    void follow_window_size();
+    void load_fonts();
 
     Wizard& wizard_;
     SdlSession sdl_;
-    int dpi_ = 96;
+    WindowLayout layout_;
+    std::set<char32_t> characters_;
     std::unique_ptr<SDL_Window, WindowFree> window_;
     std::unique_ptr<SDL_Renderer, RendererFree> renderer_;
     std::map<SDL_JoystickID, std::unique_ptr<SDL_GameController, ControllerFree>> controllers_;
@@ -114,24 +123,40 @@ private:
 };
 
 WizardWindow::WizardWindow(Wizard& wizard) : wizard_(wizard) {
-    float display_dpi = 0;
-    if (SDL_GetDisplayDPI(0, &display_dpi, nullptr, nullptr) != 0) display_dpi = 0;
-    SDL_Rect usable{0, 0, 0, 0};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
-    // The window scales its layout itself, so its pixels and the pointer's are the same.
-    dpi_ = window_dpi(display_dpi, usable.w, usable.h);
+    // What the desktop is: the X server says whether a window manager runs and what Xft.dpi the user chose.
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    std::optional<X11Desktop> desktop = driver == "x11" ? read_x11_desktop() : std::nullopt;
+    const bool fill_screen =
+        (desktop && !desktop->window_manager) || game_mode_session(std::getenv("XDG_CURRENT_DESKTOP"), std::getenv("SteamDeck"));
+    SDL_Rect bounds{0, 0, 0, 0};
+    if (SDL_GetDisplayBounds(0, &bounds) != 0) bounds = SDL_Rect{0, 0, 0, 0};
 
     const std::string title = utf16_to_utf8(window_title);
-    window_.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   scale_layout(window_width, dpi_), scale_layout(window_height, dpi_),
-                                   SDL_WINDOW_SHOWN));
+    if (fill_screen && bounds.w > 0 && bounds.h > 0) {
+        // Nobody places or decorates the window: it takes the whole screen itself.
+        window_.reset(SDL_CreateWindow(title.c_str(), bounds.x, bounds.y, bounds.w, bounds.h,
+                                       SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS));
+    } else {
+        // The user's scale (Xft.dpi, what desktops set), else what SDL measures of the screen.
+        float display_dpi = desktop ? xft_dpi(desktop->resources) : 0;
+        if (display_dpi <= 0 && SDL_GetDisplayDPI(0, &display_dpi, nullptr, nullptr) != 0) display_dpi = 0;
+        SDL_Rect usable{0, 0, 0, 0};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
+        const int dpi = window_dpi(display_dpi, usable.w, usable.h);
+        window_.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                       scale_layout(window_width, dpi), scale_layout(window_height, dpi),
+                                       SDL_WINDOW_SHOWN));
+    }
     if (!window_) throw SetupError(std::string("Cannot create setup window: ") + SDL_GetError());
+    // Without a window manager nobody gives the window the keyboard.
+    if (desktop && !desktop->window_manager) SDL_SetWindowInputFocus(window_.get());
     // The software renderer needs no GPU and draws the palette's colours exactly.
     renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
     if (!renderer_) throw SetupError(std::string("Cannot create setup window: ") + SDL_GetError());
 
-    fonts_ = std::make_unique<FontSet>(*ImGui::GetIO().Fonts, dpi_);
-    painter_ = std::make_unique<ScenePainter>(*fonts_, dpi_);
+    collect_characters(wizard_.scene().items, characters_);
+    follow_window_size();
+    if (!fonts_) load_fonts();
     ImGui_ImplSDL2_InitForSDLRenderer(window_.get());
     ImGui_ImplSDLRenderer_Init(renderer_.get());
     renderer_ready_ = true;
@@ -208,6 +233,9 @@ void WizardWindow::handle(const SDL_Event& event) {
                 wizard_.close_box();
             } else if (event.window.event == SDL_WINDOWEVENT_LEAVE && !browser_) {
                 wizard_.pointer_leave();
+            } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                // A compositor that makes every window fullscreen (a kiosk, Game Mode) decides the size.
+                follow_window_size();
             }
             ImGui_ImplSDL2_ProcessEvent(&event);
             break;
@@ -271,6 +299,7 @@ void WizardWindow::handle_key(const SDL_Event& event) {
     const bool shift = (event.key.keysym.mod & KMOD_SHIFT) != 0;
     bool typing = text_input_focused();
     if (browser_) {
+        if (key == SDLK_h && (event.key.keysym.mod & KMOD_CTRL) != 0) return browser_key(BrowserKey::toggle_hidden);
         switch (key) {
             case SDLK_TAB:
                 return browser_key(shift ? BrowserKey::previous : BrowserKey::next);
@@ -349,6 +378,8 @@ void WizardWindow::handle_button(SDL_GameControllerButton button) {
                 return browser_key(BrowserKey::choose);
             case SDL_CONTROLLER_BUTTON_Y:
                 return browser_key(BrowserKey::parent);
+            case SDL_CONTROLLER_BUTTON_BACK:
+                return browser_key(BrowserKey::toggle_hidden);
             case SDL_CONTROLLER_BUTTON_DPAD_UP:
                 return browser_key(BrowserKey::up);
             case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
@@ -390,35 +421,56 @@ void WizardWindow::handle_button(SDL_GameControllerButton button) {
 void WizardWindow::edit_field(const EditField& field) {
     if (field.id == ControlId::none) {
         if (!browser_) return;
-        if (browser_input_.show(*fonts_, dpi_, field, browser_->path_focused())) browser_->set_typed(browser_input_.text());
+        if (auto selection = browser_->take_path_selection()) browser_input_.select(selection->first, selection->second);
+        if (browser_input_.show(*fonts_, layout_.dpi, field, browser_->path_focused())) browser_->set_typed(browser_input_.text());
         return;
     }
     auto [it, added] = inputs_.try_emplace(field.id, static_cast<int>(field.id));
     TextInput& input = it->second;
     const bool focused = field.focused && !wizard_.message() && !browser_;
-    if (input.show(*fonts_, dpi_, field, focused)) wizard_.set_edit_text(field.id, utf8_to_utf16(input.text()));
+    if (input.show(*fonts_, layout_.dpi, field, focused)) wizard_.set_edit_text(field.id, utf8_to_utf16(input.text()));
+}
+
+std::vector<std::vector<PaintItem>> WizardWindow::layers() const {
+    std::vector<std::vector<PaintItem>> layers = {wizard_.scene().items};
+    if (browser_) layers.push_back(browser_->items());
+    return layers;
+}
+
+void WizardWindow::follow_window_size() {
+    int width = 0;
+    int height = 0;
+    if (SDL_GetRendererOutputSize(renderer_.get(), &width, &height) != 0 || width <= 0 || height <= 0) return;
+    const WindowLayout layout = fit_layout(width, height);
+    const bool rescaled = layout.dpi != layout_.dpi || !fonts_;
+    layout_ = layout;
+    if (rescaled) load_fonts();
+}
+
+void WizardWindow::load_fonts() {
+    // The atlas refers to the old set's data until it is cleared; the header was painted with the old fonts.
+    header_.reset();
+    painter_.reset();
+    ImGuiIO& io = ImGui::GetIO();
+    io.Fonts->Clear();
+    fonts_ = std::make_unique<FontSet>(*io.Fonts, layout_.dpi, characters_);
+    painter_ = std::make_unique<ScenePainter>(*fonts_, layout_.dpi);
+    if (renderer_ready_) ImGui_ImplSDLRenderer_DestroyFontsTexture();  // made again by the next frame
 }
 
 void WizardWindow::frame() {
+    std::vector<std::vector<PaintItem>> shown = layers();
+    // A character the fonts do not have yet (a folder name in Japanese): the atlas is made again with it.
+    bool added = false;
+    for (const std::vector<PaintItem>& layer : shown) added = collect_characters(layer, characters_) || added;
+    if (added) load_fonts();
     ImGui_ImplSDLRenderer_NewFrame();
     ImGui_ImplSDL2_NewFrame();
-    std::vector<std::vector<PaintItem>> layers = {wizard_.scene().items};
-    if (browser_) layers.push_back(browser_->items());
-    render_frame(*renderer_, *painter_, layers, *this, header_);
+    render_frame(*renderer_, *painter_, shown, *this, header_, layout_);
     SDL_RenderPresent(renderer_.get());
 }
 
 }  // namespace
-
-int window_dpi(float display_dpi, int usable_width, int usable_height) {
-    double scale = display_dpi > 0 ? std::round(display_dpi / 96.0 * 4.0) / 4.0 : 1.0;
-    scale = std::max(scale, 1.0);
-    // Room for the title bar and the panel around the window.
-    while (scale > 1.0 && usable_width > 0 && usable_height > 0 &&
-           (window_width * scale > usable_width || window_height * scale + 48 > usable_height))
-        scale -= 0.25;
-    return static_cast<int>(std::lround(96.0 * scale));
-}
 
 int run_wizard_window(Wizard& wizard) {
     WizardWindow window(wizard);

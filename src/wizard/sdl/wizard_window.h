@@ -7,12 +7,10 @@
 
 namespace tessavon::setup::sdl_view {
 
-// Opens the 880 x 660 window (times the display's scale) titled "Tessavon Setup" and runs it until the wizard
-// closes; returns the wizard's exit code. Without a display it fails with a SetupError saying so.
+// Opens the window titled "Tessavon Setup" and runs it until the wizard closes; returns the wizard's exit code.
+// On a desktop it is 880 x 660 times the display's scale; with no window manager, in Steam's Game Mode or when
+// the compositor makes it fullscreen, it fills the screen with the layout as large as fits, centred. Without a
+// display it fails with a SetupError saying so.
 int run_wizard_window(Wizard& wizard);
-
-// The window's scale from the display's dots per inch (0 when unknown): a quarter step, at least 1, and small
-// enough that the window fits the usable area of the display.
-int window_dpi(float display_dpi, int usable_width, int usable_height);
 
 }  // namespace tessavon::setup::sdl_view

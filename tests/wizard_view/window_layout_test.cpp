@@ -1,5 +1,5 @@
 // The window's scale from the display: quarter steps, never below 1, and never larger than the screen.
-#include "wizard/sdl/wizard_window.h"
+#include "wizard/sdl/window_layout.h"
 
 #include <gtest/gtest.h>
 
