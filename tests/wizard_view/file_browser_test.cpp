@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/scratch_folder.h"
+#include "wizard/sdl/browser_panel.h"
 
 namespace tessavon::setup::sdl_view {
 namespace {
@@ -136,6 +137,78 @@ TEST_F(FileBrowserTest, PlacesAreHomeTheFileSystemAndEveryMountedDrive) {
                                                  {"SD card", run_media / "home" / "SD card"},
                                                  {"mmcblk0p1", run_media / "mmcblk0p1"},
                                                  {"USB", media / "USB"}}));
+}
+
+TEST_F(FileBrowserTest, ShowingHiddenEntriesListsTheDotNamesAndKeepsTheSelection) {
+    FileBrowser browser(disc_request(home_ / "Discs/Tessavon.iso"), home_);
+    browser.show_hidden(true);
+    EXPECT_EQ(names(browser),
+              (std::vector<std::string>{"..", ".cache", "Archive", "older", ".hidden.iso", "backup.ISO", "Tessavon.iso"}));
+    EXPECT_EQ(browser.entries()[static_cast<std::size_t>(browser.selected())].name, "Tessavon.iso");
+    browser.show_hidden(false);
+    EXPECT_EQ(names(browser), (std::vector<std::string>{"..", "Archive", "older", "backup.ISO", "Tessavon.iso"}));
+}
+
+TEST_F(FileBrowserTest, ANewFolderIsMadeInTheOpenFolderAndSelectedOrTheReasonShown) {
+    FileBrowser browser(folder_request(home_ / "Discs"), home_);
+    ASSERT_TRUE(browser.create_folder("Tessavon Games"));
+    EXPECT_TRUE(fs::is_directory(home_ / "Discs/Tessavon Games"));
+    EXPECT_EQ(browser.choose(), std::optional<fs::path>(home_ / "Discs/Tessavon Games"));
+    EXPECT_TRUE(browser.error().empty());
+
+    struct Case {
+        std::string name;
+        std::string why;
+    };
+    for (const Case& c : {Case{"older", "it exists already"}, Case{"a/b", "not a folder name"},
+                          Case{"..", "not a folder name"}, Case{"", "not a folder name"}}) {
+        EXPECT_FALSE(browser.create_folder(c.name)) << c.name;
+        EXPECT_EQ(browser.error(), "Cannot create folder " + (home_ / "Discs" / c.name).string() + ": " + c.why);
+    }
+    EXPECT_EQ(browser.folder(), home_ / "Discs");
+}
+
+// The panel as the keyboard drives it: New folder puts its name in the path box, Enter makes it.
+TEST_F(FileBrowserTest, ThePanelNamesANewFolderInThePathBoxAndMakesItOnEnter) {
+    BrowserPanel panel(folder_request(home_ / "Discs"), home_, browser_places(home_, {}));
+    const std::string folder = (home_ / "Discs").string() + "/";
+    panel.pointer_down(129, 608, false);  // New folder
+    panel.pointer_up(129, 608);
+    EXPECT_TRUE(panel.naming());
+    EXPECT_TRUE(panel.path_focused());
+    EXPECT_EQ(panel.typed(), folder + "New folder");
+    EXPECT_EQ(panel.take_path_selection(), (std::pair<std::size_t, std::size_t>{folder.size(), panel.typed().size()}));
+    panel.set_typed(folder + "Tessavon");
+    panel.key(BrowserKey::activate);
+    EXPECT_FALSE(panel.naming());
+    EXPECT_TRUE(fs::is_directory(home_ / "Discs/Tessavon"));
+    panel.key(BrowserKey::choose);
+    EXPECT_EQ(panel.chosen(), std::optional<fs::path>(home_ / "Discs/Tessavon"));
+}
+
+// A path typed into the panel's path box and entered, as the keyboard does it.
+void enter_typed(BrowserPanel& panel, const std::string& path) {
+    for (int i = 0; i < 10 && !panel.path_focused(); ++i) panel.key(BrowserKey::next);
+    ASSERT_TRUE(panel.path_focused());
+    panel.set_typed(path);
+    panel.key(BrowserKey::activate);
+}
+
+TEST_F(FileBrowserTest, ThePlaceHighlightFollowsTheOpenFolder) {
+    fs::create_directories(scratch_ / "media/USB/Games");
+    BrowserPanel panel(folder_request(home_ / "Discs"), home_, browser_places(home_, {scratch_ / "media"}));
+    struct Case {
+        fs::path folder;
+        int place;  // Home, File system, USB
+    };
+    for (const Case& c : {Case{home_ / "Discs", 0}, Case{"/", 1}, Case{scratch_ / "media/USB/Games", 2},
+                          Case{scratch_ / "media", 1}, Case{home_, 0}}) {
+        if (panel.browser().folder() != c.folder) {
+            ASSERT_NO_FATAL_FAILURE(enter_typed(panel, c.folder.string()));
+        }
+        EXPECT_EQ(panel.browser().folder(), c.folder);
+        EXPECT_EQ(panel.place_selected(), c.place) << c.folder;
+    }
 }
 
 }  // namespace
