@@ -139,8 +139,8 @@ void Wizard::close_box() {
         closed_ = true;
         return;
     }
-    // Once the user has said yes, or the installation is in its final phase, there is nothing to ask.
-    if (message_ || cancel_locked_ || cancel_requested_) return;
+    // In the final phase there is nothing left to cancel; after a Yes the question is asked again all the same.
+    if (message_ || cancel_locked_) return;
     show_message(WizardMessage::Kind::question, u"Cancel installation",
                  u"Cancel installation? Your existing installation will be preserved.");
 }
@@ -261,12 +261,17 @@ void Wizard::answer(ControlId button) {
     const bool question = message_->kind == WizardMessage::Kind::question;
     message_.reset();
     pressed_ = ControlId::none;
-    // The installation may have reached its final phase, or ended, while the question was shown.
-    if (question && button == ControlId::message_yes) request_cancel();
+    // A Yes counts even when the final phase began while the question was shown: the installation then ends
+    // as it would have, but nobody is told that it will stop when it will not.
+    if (question && button == ControlId::message_yes && page_ == page_installing && !finished_) confirm_cancel();
 }
 
 void Wizard::request_cancel() {
     if (page_ != page_installing || finished_ || cancel_locked_) return;
+    confirm_cancel();
+}
+
+void Wizard::confirm_cancel() {
     cancel_requested_ = true;
     status_line_ = u"Cancelling installation...";
 }
@@ -620,18 +625,28 @@ void Wizard::navigate(Navigation direction) {
     set_focus(target);
 }
 
-void Wizard::activate_focused() {
+void Wizard::press(DialogKey key) {
     focus_visible_ = true;
-    if (message_) {
-        answer(message_focus_);
-        return;
+    const ControlId focused = message_ ? message_focus_ : focus_;
+    switch (key_action(key, kind_of(focused))) {
+        case KeyAction::primary:
+            activate(message_ ? message_focus_ : ControlId::primary);
+            break;
+        case KeyAction::focused:
+            activate(focused);
+            break;
+        case KeyAction::none:
+            break;
     }
-    // Enter in an edit box is the dialog's default button.
-    if (focus_ == ControlId::disc_edit || focus_ == ControlId::destination_edit) {
-        activate(ControlId::primary);
-        return;
+}
+
+void Wizard::activate_focused() { press(DialogKey::space); }
+
+std::optional<ControlKind> Wizard::kind_of(ControlId id) const {
+    for (const ControlArea& area : control_areas()) {
+        if (area.id == id) return area.kind;
     }
-    activate(focus_);
+    return std::nullopt;
 }
 
 void Wizard::escape() {

@@ -7,10 +7,10 @@
 //   timer_running() the view repaints at least once a second (the elapsed time); otherwise a repaint after
 //   each event is enough. set_wake() lets the installation thread wake a sleeping view.
 // - Input: pointer_move/down/up/leave in layout units (window pixels / scale), navigate() for Tab, Shift+Tab,
-//   arrows and the D-pad, activate_focused() for Enter, Space and the A button, escape() for Escape and the
-//   B button, close_box() for the window's close box. A view with native controls may instead call
-//   activate(id) and set_focus(id) itself. Arrows inside a focused edit field belong to the edit field;
-//   Enter there is the primary button, as in a dialog.
+//   arrows and the D-pad, press() for Enter, Space and the gamepad's Start and A buttons (key_action decides
+//   what they do), escape() for Escape and the B button, close_box() for the window's close box. A view with
+//   native controls may instead call activate(id) and set_focus(id) itself. Arrows and Space inside a focused
+//   edit field belong to the edit field; Enter there is the primary button, as in a dialog.
 // - Text inputs: paint an input at each EditField; report every change with set_edit_text(); when the
 //   field's revision changes, replace the input's buffer with the field's text.
 // - Browse: after any call, take_browse_request() tells when a Browse button was activated; show a picker
@@ -38,6 +38,7 @@
 #include "core/install_options.h"
 #include "core/json.h"
 #include "core/report.h"
+#include "wizard/dialog_keys.h"
 #include "wizard/install_events.h"
 #include "wizard/paint.h"
 
@@ -138,7 +139,8 @@ public:
 
     // ---- Focus and pointer -------------------------------------------------------------------------------
     void navigate(Navigation direction);  // also shows the focus ring
-    void activate_focused();
+    void press(DialogKey key);           // Enter, Space, Start or A; also shows the focus ring
+    void activate_focused();             // the focused control, as Space and A do
     void escape();  // answers a message with No / OK, else Cancel
     void set_focus(ControlId id);
     void set_focus_visible(bool visible);
@@ -200,6 +202,7 @@ private:
     void handle(const InstallEvent& event);
     bool handle_interrupt();
     void request_cancel();
+    void confirm_cancel();
     void finish_installation();
     void ask_cancel();
     void answer(ControlId button);
@@ -209,6 +212,7 @@ private:
     ControlState state_of(ControlId id) const;
     void focus_first();
     bool focusable(ControlId id) const;
+    std::optional<ControlKind> kind_of(ControlId id) const;
 
     InstallOptions options_;
     WizardServices services_;

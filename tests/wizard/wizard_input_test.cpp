@@ -105,7 +105,7 @@ TEST_F(WizardInputTest, TheFocusRingShowsOnlyOnceTheKeyboardOrGamepadIsUsed) {
     // The pointer hides it again; Enter or the A button shows it.
     wizard.pointer_down(10, 10);
     EXPECT_FALSE(state(wizard, C::steamdeck_card).focused);
-    wizard.activate_focused();
+    wizard.press(DialogKey::a_button);
     EXPECT_TRUE(state(wizard, C::steamdeck_card).focused);
 }
 
@@ -118,19 +118,75 @@ TEST_F(WizardInputTest, EditBoxesHoldAtMost32767Units) {
     EXPECT_EQ(wizard.edit_text(C::disc_edit), std::u16string(32767, u'b'));
 }
 
-TEST_F(WizardInputTest, EnterActivatesTheFocusedControlAndEscapeIsCancel) {
+TEST_F(WizardInputTest, EnterAndStartPressThePrimaryButtonSpaceAndAPressTheFocusedControl) {
+    // From the focus on a page, what one key does: the page it leads to and the version then chosen.
+    struct Case {
+        int page;
+        ControlId focus;
+        DialogKey key;
+        int page_after;
+        Platform platform_after;
+    };
+    const Platform W = Platform::windows;
+    const Platform D = Platform::steamdeck;
+    const Case cases[] = {
+        // On a card Enter and Start go on, as a dialog's default button; Space and A choose the card.
+        {0, C::steamdeck_card, DialogKey::enter, 1, W},
+        {0, C::steamdeck_card, DialogKey::start_button, 1, W},
+        {0, C::steamdeck_card, DialogKey::space, 0, D},
+        {0, C::steamdeck_card, DialogKey::a_button, 0, D},
+        // A focused push button is pressed by Enter, Space and A alike; Start is still the primary button.
+        {1, C::back, DialogKey::enter, 0, W},
+        {1, C::back, DialogKey::space, 0, W},
+        {1, C::back, DialogKey::a_button, 0, W},
+        {1, C::back, DialogKey::start_button, 2, W},
+        {1, C::primary, DialogKey::enter, 2, W},
+        // In an edit field Enter and Start go on; Space types and A does nothing.
+        {1, C::disc_edit, DialogKey::enter, 2, W},
+        {1, C::disc_edit, DialogKey::start_button, 2, W},
+        {1, C::disc_edit, DialogKey::space, 1, W},
+        {1, C::disc_edit, DialogKey::a_button, 1, W},
+        {2, C::desktop_card, DialogKey::enter, 3, W},
+        {2, C::desktop_card, DialogKey::space, 2, W},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "page " << c.page << " focus " << static_cast<int>(c.focus) << " key "
+                                          << static_cast<int>(c.key));
+        Wizard& wizard = make(Platform::windows);
+        for (int i = 0; i < c.page; ++i) ASSERT_NO_FATAL_FAILURE(next(wizard));
+        wizard.set_focus(c.focus);
+        ASSERT_EQ(wizard.focus(), c.focus);
+        const bool desktop = wizard.checked(C::desktop_card);
+        wizard.press(c.key);
+        EXPECT_FALSE(wizard.message().has_value()) << utf8(wizard.message()->text);
+        EXPECT_EQ(wizard.page(), c.page_after);
+        EXPECT_EQ(wizard.options().platform, c.platform_after);
+        if (c.focus == C::desktop_card && c.page_after == c.page) {
+            EXPECT_NE(wizard.checked(C::desktop_card), desktop);
+        } else if (c.focus == C::desktop_card) {
+            EXPECT_EQ(wizard.options().desktop_shortcut, desktop);
+        }
+        close();
+    }
+}
+
+TEST_F(WizardInputTest, EnterAndStartAnswerAMessageWithItsFocusedButtonAndEscapeIsCancel) {
+    for (DialogKey key : {DialogKey::enter, DialogKey::start_button, DialogKey::space, DialogKey::a_button}) {
+        Wizard& wizard = make(Platform::steamdeck);
+        start_install(wizard);
+        wizard.escape();
+        ASSERT_TRUE(wizard.message().has_value());
+        wizard.navigate(Navigation::right);  // No
+        wizard.press(key);
+        EXPECT_FALSE(wizard.message().has_value());
+        EXPECT_FALSE(wizard.cancel_requested());
+        wizard.escape();
+        wizard.press(key);  // Yes, the first button
+        EXPECT_TRUE(wizard.cancel_requested());
+        close();
+    }
     Wizard& wizard = make(Platform::windows);
-    wizard.navigate(Navigation::next);
-    wizard.activate_focused();  // the Steam Deck card
-    EXPECT_EQ(wizard.options().platform, Platform::steamdeck);
-    wizard.navigate(Navigation::next);
-    EXPECT_EQ(wizard.focus(), C::primary);
-    wizard.activate_focused();
-    EXPECT_EQ(wizard.page(), Wizard::page_disc);
-    // Enter in the edit box is the primary button, as in a dialog.
-    wizard.set_focus(C::disc_edit);
-    wizard.activate_focused();
-    EXPECT_EQ(wizard.page(), Wizard::page_location);
+    ASSERT_NO_FATAL_FAILURE(next(wizard));
     wizard.escape();
     EXPECT_TRUE(wizard.closed());
     EXPECT_EQ(wizard.exit_code(), 0);

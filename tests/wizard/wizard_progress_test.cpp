@@ -165,6 +165,42 @@ TEST_F(WizardProgressTest, CancelAsksAndNoChangesNothing) {
     EXPECT_FALSE(wizard.cancel_requested());
 }
 
+TEST_F(WizardProgressTest, AfterAConfirmedCancelTheCloseBoxAsksAgainUntilTheFinalPhase) {
+    Wizard& wizard = installing();
+    wizard.cancel();
+    wizard.activate(ControlId::message_yes);
+    ASSERT_TRUE(wizard.cancel_requested());
+    wizard.close_box();
+    ASSERT_TRUE(wizard.message().has_value());
+    EXPECT_EQ(wizard.message()->kind, WizardMessage::Kind::question);
+    EXPECT_EQ(utf8(wizard.message()->text), "Cancel installation? Your existing installation will be preserved.");
+    wizard.activate(ControlId::message_no);
+    // No takes nothing back, and the window stays.
+    EXPECT_TRUE(wizard.cancel_requested());
+    EXPECT_FALSE(wizard.closed());
+    ASSERT_NO_FATAL_FAILURE(step(Status{97, u"Finish the verified installation", false}));
+    wizard.close_box();
+    EXPECT_FALSE(wizard.message().has_value());
+}
+
+TEST_F(WizardProgressTest, AYesAnsweredAfterTheFinalPhaseBeganStillStopsOfferingCancel) {
+    Wizard& wizard = installing();
+    wizard.close_box();
+    ASSERT_NO_FATAL_FAILURE(step(Status{97, u"Finish the verified installation", false}));
+    ASSERT_TRUE(wizard.message().has_value());
+    ASSERT_TRUE(wizard.cancel_locked());
+    wizard.activate(ControlId::message_yes);
+    EXPECT_TRUE(wizard.cancel_requested());
+    EXPECT_FALSE(wizard.enabled(ControlId::cancel));
+    EXPECT_EQ(utf8(wizard.status_line()), "Cancelling installation...");
+    EXPECT_TRUE(shows(wizard.scene(), "Setup will stop as soon as it safely can."));
+    // The installation was past its last check: it ends as it would have.
+    script.play(ScriptedInstall::Succeed{Json{{"seconds", 3.0}}});
+    ASSERT_NO_FATAL_FAILURE(finish());
+    EXPECT_TRUE(wizard.succeeded());
+    EXPECT_EQ(wizard.exit_code(), 0);
+}
+
 TEST_F(WizardProgressTest, ConfirmedCancelKeepsItsStatusWhileTheBarMovesAndEndsCancelled) {
     Wizard& wizard = installing();
     ASSERT_NO_FATAL_FAILURE(step(Status{40, u"Install game resources: /archive/a.a"}));

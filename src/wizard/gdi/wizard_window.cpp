@@ -393,12 +393,8 @@ void WizardWindow::command(int id, int code, HWND control) {
     if (syncing_) return;
     const auto control_id = static_cast<ControlId>(id);
     if (id == IDOK && control == nullptr) {
-        // Enter: the focused push button, else the primary one (from an edit box or a card, as a dialog's
-        // default button).
-        HWND focus = GetFocus();
-        const bool push_button =
-            focus != nullptr && IsChild(window_, focus) && widget_style(focus) != nullptr && !widget_style(focus)->card;
-        wizard_.activate(push_button ? static_cast<ControlId>(GetDlgCtrlID(focus)) : ControlId::primary);
+        // Enter: the wizard knows the focus (BN_SETFOCUS, EN_SETFOCUS) and decides as for every view.
+        wizard_.press(DialogKey::enter);
         sync();
         return;
     }

@@ -339,7 +339,7 @@ void WizardWindow::handle_key(const SDL_Event& event) {
             return wizard_.navigate(Navigation::down);
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
-            return wizard_.activate_focused();
+            return wizard_.press(DialogKey::enter);
         case SDLK_ESCAPE:
             return wizard_.escape();
         default:
@@ -348,7 +348,7 @@ void WizardWindow::handle_key(const SDL_Event& event) {
     if (!typing) {
         if (key == SDLK_LEFT) return wizard_.navigate(Navigation::left);
         if (key == SDLK_RIGHT) return wizard_.navigate(Navigation::right);
-        if (key == SDLK_SPACE) return wizard_.activate_focused();
+        if (key == SDLK_SPACE) return wizard_.press(DialogKey::space);
         return;
     }
     forward_key(event);
@@ -398,7 +398,9 @@ void WizardWindow::handle_button(SDL_GameControllerButton button) {
     }
     switch (button) {
         case SDL_CONTROLLER_BUTTON_A:
-            return wizard_.activate_focused();
+            return wizard_.press(DialogKey::a_button);
+        case SDL_CONTROLLER_BUTTON_START:
+            return wizard_.press(DialogKey::start_button);
         case SDL_CONTROLLER_BUTTON_B:
             return wizard_.escape();
         case SDL_CONTROLLER_BUTTON_DPAD_UP:
