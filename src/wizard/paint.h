@@ -78,6 +78,8 @@ enum class ControlId : int {
     launch_card = 1010,
     disc_edit = 1011,
     destination_edit = 1012,
+    steam_card = 1013,
+    menu_card = 1014,
     message_ok = 1020,
     message_yes = 1021,
     message_no = 1022,

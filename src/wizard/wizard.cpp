@@ -7,8 +7,10 @@
 #include <utility>
 
 #include "core/error.h"
+#include "core/files.h"
 #include "core/text.h"
 #include "install/destination.h"
+#include "install/destination_probe.h"
 #include "wizard/wizard_texts.h"
 
 namespace fs = std::filesystem;
@@ -33,6 +35,27 @@ bool names_regular_file(const std::u16string& text) {
 // The edit boxes hold at most this many UTF-16 units, as the system's own text boxes do.
 constexpr std::size_t max_edit_length = 32767;
 
+// The shortcuts an installation made, as its result or else its "installation.json" lists them.
+std::vector<std::string> recorded_shortcuts(const Json& result, const fs::path& folder) {
+    Json list;
+    if (result.is_object() && result.contains("shortcuts")) {
+        list = result["shortcuts"];
+    } else {
+        try {
+            const Json metadata = read_json_file(folder / "installation.json");
+            if (metadata.is_object() && metadata.contains("shortcuts")) list = metadata["shortcuts"];
+        } catch (const std::exception&) {
+            // Nothing readable was recorded: the row says nothing was made.
+        }
+    }
+    std::vector<std::string> paths;
+    if (!list.is_array()) return paths;
+    for (const Json& entry : list) {
+        if (entry.is_string()) paths.push_back(entry.get<std::string>());
+    }
+    return paths;
+}
+
 bool is_message_button(ControlId id) {
     return id == ControlId::message_ok || id == ControlId::message_yes || id == ControlId::message_no;
 }
@@ -44,6 +67,14 @@ Wizard::Wizard(InstallOptions options, WizardServices services)
     if (!services_.now) services_.now = [] { return std::chrono::steady_clock::now(); };
     if (options_.iso_path.empty() && services_.find_default_iso) options_.iso_path = services_.find_default_iso();
     if (options_.destination.empty()) options_.destination = default_destination(options_.platform);
+    steam_found_ = services_.steam_found && services_.steam_found();
+    const HostPages& pages = host_pages(services_.host);
+    for (const EditionPages* edition : {&pages.windows, &pages.steamdeck}) {
+        for (const OptionCard& card : edition->cards) {
+            if (card.proposal == OptionCard::Proposal::checked) options_.*card.option = true;
+            if (!usable(card)) options_.*card.option = false;
+        }
+    }
     build_page();
 }
 
@@ -61,8 +92,10 @@ void Wizard::build_page() {
     destination_text_ = path_text(options_.destination);
     ++edit_revision_;
     disc_found_ = names_regular_file(disc_text_);
-    start_menu_checked_ = options_.start_menu_shortcut;
-    desktop_checked_ = options_.desktop_shortcut;
+    card_checked_.clear();
+    for (const OptionCard& card : edition().cards) {
+        card_checked_.emplace_back(card.id, usable(card) && options_.*card.option);
+    }
     launch_checked_ = true;
     hover_ = ControlId::none;
     pressed_ = ControlId::none;
@@ -83,8 +116,22 @@ void Wizard::focus_first() {
 void Wizard::copy_inputs() {
     if (has_control(ControlId::disc_edit)) options_.iso_path = utf16_to_path(disc_text_);
     if (has_control(ControlId::destination_edit)) options_.destination = utf16_to_path(destination_text_);
-    if (has_control(ControlId::start_menu_card)) options_.start_menu_shortcut = start_menu_checked_;
-    if (has_control(ControlId::desktop_card)) options_.desktop_shortcut = desktop_checked_;
+    for (const auto& [id, on] : card_checked_) {
+        if (has_control(id)) options_.*option_card(id)->option = on;
+    }
+}
+
+const EditionPages& Wizard::edition() const { return edition_pages(services_.host, options_.platform); }
+
+const OptionCard* Wizard::option_card(ControlId id) const {
+    for (const OptionCard& card : edition().cards) {
+        if (card.id == id) return &card;
+    }
+    return nullptr;
+}
+
+bool Wizard::usable(const OptionCard& card) const {
+    return card.needs == OptionCard::Needs::nothing || steam_found_;
 }
 
 void Wizard::advance() {
@@ -92,7 +139,7 @@ void Wizard::advance() {
     if (finished_) {
         if (succeeded_ && has_control(ControlId::launch_card) && launch_checked_) {
             try {
-                services_.launch_game(options_.destination / "tessavon.exe", options_.destination);
+                services_.launch_game(options_.destination / edition().launch_program, options_.destination);
             } catch (const std::exception&) {
                 show_message(WizardMessage::Kind::error, window_title, u"Cannot launch the installed game");
                 return;
@@ -105,7 +152,10 @@ void Wizard::advance() {
     try {
         copy_inputs();
         if (page_ == page_disc) services_.check_disc(options_.iso_path);
-        if (page_ == page_location) options_.destination = validate_destination(options_.destination, options_);
+        if (page_ == page_location) {
+            options_.destination = validate_destination(options_.destination, options_);
+            if (host_pages(services_.host).probe_destination) probe_destination(options_.destination);
+        }
         if (page_ == page_review) {
             start_installation();
             return;
@@ -207,10 +257,12 @@ void Wizard::activate(ControlId id) {
             choose_platform(Platform::steamdeck);
             break;
         case ControlId::start_menu_card:
-            start_menu_checked_ = !start_menu_checked_;
-            break;
         case ControlId::desktop_card:
-            desktop_checked_ = !desktop_checked_;
+        case ControlId::steam_card:
+        case ControlId::menu_card:
+            for (auto& [card, on] : card_checked_) {
+                if (card == id) on = !on;
+            }
             break;
         case ControlId::launch_card:
             launch_checked_ = !launch_checked_;
@@ -306,6 +358,7 @@ void Wizard::measure_free_space() {
 // ---- The installation -------------------------------------------------------------------------------------
 
 void Wizard::start_installation() {
+    for (bool InstallOptions::*option : edition().cleared) options_.*option = false;
     page_ = page_installing;
     start_time_ = services_.now();
     status_line_ = u"Checking your disc...";
@@ -377,6 +430,10 @@ void Wizard::finish_installation() {
     error_text_ = std::move(outcome_.error_text);
     if (succeeded_) {
         progress_ = 100;
+        if (edition().summary_of_made) {
+            made_shortcuts_ = recorded_shortcuts(result_, options_.destination);
+            steam_running_ = services_.steam_running && services_.steam_running();
+        }
         if (result_.is_object() && result_.contains("warnings")) {
             const Json& warnings = result_["warnings"];
             if (warnings.is_array() && !warnings.empty() && warnings[0].is_string()) {
@@ -408,7 +465,6 @@ bool Wizard::timer_running() const { return page_ == page_installing && !finishe
 int Wizard::exit_code() const { return finished_ && !succeeded_ ? 1 : 0; }
 
 bool Wizard::has_control(ControlId id) const {
-    const bool windows = options_.platform == Platform::windows;
     switch (id) {
         case ControlId::primary:
         case ControlId::back:
@@ -425,9 +481,12 @@ bool Wizard::has_control(ControlId id) const {
             return page_ == page_location;
         case ControlId::start_menu_card:
         case ControlId::desktop_card:
-            return page_ == page_location && windows;
+        case ControlId::steam_card:
+        case ControlId::menu_card:
+            return page_ == page_location && !finished_ && option_card(id) != nullptr;
         case ControlId::launch_card:
-            return finished_ && succeeded_ && windows && static_cast<bool>(services_.launch_game);
+            return finished_ && succeeded_ && edition().launch_program != nullptr &&
+                   static_cast<bool>(services_.launch_game);
         case ControlId::message_ok:
             return message_ && message_->kind == WizardMessage::Kind::error;
         case ControlId::message_yes:
@@ -447,6 +506,11 @@ bool Wizard::enabled(ControlId id) const {
             return page_ >= page_disc && page_ <= page_review;
         case ControlId::cancel:
             return !finished_ && !(page_ == page_installing && (cancel_requested_ || cancel_locked_));
+        case ControlId::start_menu_card:
+        case ControlId::desktop_card:
+        case ControlId::steam_card:
+        case ControlId::menu_card:
+            return usable(*option_card(id));
         default:
             return true;
     }
@@ -459,9 +523,13 @@ bool Wizard::checked(ControlId id) const {
         case ControlId::steamdeck_card:
             return options_.platform == Platform::steamdeck;
         case ControlId::start_menu_card:
-            return start_menu_checked_;
         case ControlId::desktop_card:
-            return desktop_checked_;
+        case ControlId::steam_card:
+        case ControlId::menu_card:
+            for (const auto& [card, on] : card_checked_) {
+                if (card == id) return on;
+            }
+            return false;
         case ControlId::launch_card:
             return launch_checked_;
         default:
@@ -476,9 +544,9 @@ std::u16string Wizard::edit_text(ControlId edit) const {
 }
 
 std::u16string Wizard::title() const {
-    const bool deck = options_.platform == Platform::steamdeck;
+    const EditionPages& pages = edition();
     if (finished_) {
-        if (succeeded_) return deck ? u"Portable folder ready" : u"Installation complete";
+        if (succeeded_) return pages.done_title;
         return cancel_requested_ ? u"Installation cancelled" : u"Installation failed";
     }
     switch (page_) {
@@ -487,28 +555,27 @@ std::u16string Wizard::title() const {
         case page_disc:
             return u"Game disc";
         case page_location:
-            return deck ? u"Portable folder location" : u"Install location";
+            return pages.location_title;
         case page_review:
-            return deck ? u"Ready to create portable folder" : u"Ready to install";
+            return pages.review_title;
         default:
-            return deck ? u"Preparing Steam Deck folder" : u"Installing Tessavon";
+            return pages.installing_title;
     }
 }
 
 std::u16string Wizard::subtitle() const {
-    const bool deck = options_.platform == Platform::steamdeck;
+    const EditionPages& pages = edition();
     if (finished_) {
-        if (succeeded_) return deck ? u"Copy the complete folder to your Steam Deck." : u"Tessavon was installed and verified.";
+        if (succeeded_) return pages.done_subtitle;
         return cancel_requested_ ? u"You can run setup again at any time." : u"Tessavon was not installed.";
     }
     switch (page_) {
         case page_version:
-            return u"Install on Windows or prepare a portable Steam Deck game.";
+            return host_pages(services_.host).version_subtitle;
         case page_disc:
             return u"Choose your original Tessavon disc image.";
         case page_location:
-            return deck ? u"Choose where the ready-to-copy folder will be created."
-                        : u"Choose where Tessavon will be installed.";
+            return pages.location_subtitle;
         case page_review:
             return u"Check the summary below, then continue.";
         default:
@@ -518,8 +585,35 @@ std::u16string Wizard::subtitle() const {
 
 std::u16string Wizard::primary_caption() const {
     if (finished_) return succeeded_ ? u"Finish" : u"Close";
-    if (page_ == page_review) return options_.platform == Platform::steamdeck ? u"Create folder" : u"Install";
+    if (page_ == page_review) return edition().install_caption;
     return u"Next";
+}
+
+std::u16string Wizard::shortcuts_text() const {
+    std::vector<const OptionCard*> chosen;
+    if (finished_ && succeeded_ && edition().summary_of_made) {
+        chosen = made_cards();
+    } else {
+        for (const OptionCard& card : edition().cards) {
+            if (options_.*card.option) chosen.push_back(&card);
+        }
+    }
+    return shortcut_summary(edition(), chosen);
+}
+
+std::vector<const OptionCard*> Wizard::made_cards() const {
+    std::vector<const OptionCard*> made;
+    for (const OptionCard& card : edition().cards) {
+        const std::string ending = utf16_to_utf8(card.made_as);
+        if (ending.empty()) continue;
+        for (const std::string& path : made_shortcuts_) {
+            if (path.ends_with(ending)) {
+                made.push_back(&card);
+                break;
+            }
+        }
+    }
+    return made;
 }
 
 std::vector<StepState> Wizard::step_states() const {

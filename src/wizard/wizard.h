@@ -39,6 +39,7 @@
 #include "core/json.h"
 #include "core/report.h"
 #include "wizard/dialog_keys.h"
+#include "wizard/edition_pages.h"
 #include "wizard/install_events.h"
 #include "wizard/paint.h"
 
@@ -58,6 +59,12 @@ struct WizardServices {
     // Starts the installed game; throws on failure. Empty: the end page offers no launch.
     std::function<void(const std::filesystem::path& program, const std::filesystem::path& folder)> launch_game;
     std::function<SteadyTime()> now;
+    // The system whose page texts and rules the wizard follows (see edition_pages.h).
+    Host host = this_host;
+    // A Steam user folder exists on this device (the "Add to Steam" card can be used); empty: none.
+    std::function<bool()> steam_found;
+    // Steam runs now (it reads its library only when it starts); empty: it does not.
+    std::function<bool()> steam_running;
     // Set when the system asks setup to stop (Ctrl-C, a closed session); may be null. Looked at on the window's
     // thread by handle_install_events(): the wizard then cancels as a confirmed Cancel does and closes once the
     // installation has ended (at once when none runs).
@@ -185,6 +192,8 @@ public:
     std::vector<StepState> step_states() const;
     std::u16string footer_text() const;
     std::u16string elapsed_text() const;  // format_elapsed of the run (0m 00s before it)
+    std::u16string shortcuts_text() const;  // the shortcut row of the review and end pages
+    const EditionPages& edition() const;    // the chosen version's pages on this host
 
 private:
     struct Outcome {
@@ -212,6 +221,9 @@ private:
     ControlState state_of(ControlId id) const;
     void focus_first();
     bool focusable(ControlId id) const;
+    const OptionCard* option_card(ControlId id) const;  // a check card of the location page
+    bool usable(const OptionCard& card) const;
+    std::vector<const OptionCard*> made_cards() const;
     std::optional<ControlKind> kind_of(ControlId id) const;
 
     InstallOptions options_;
@@ -239,9 +251,11 @@ private:
     std::u16string destination_text_;
     std::uint64_t edit_revision_ = 0;
     bool disc_found_ = false;
-    bool start_menu_checked_ = true;
-    bool desktop_checked_ = false;
+    std::vector<std::pair<ControlId, bool>> card_checked_;  // the location page's check cards
     bool launch_checked_ = true;
+    bool steam_found_ = false;
+    bool steam_running_ = false;              // when the installation ended
+    std::vector<std::string> made_shortcuts_;  // what the installation recorded as made (UTF-8 paths)
 
     std::optional<WizardMessage> message_;
     std::optional<BrowseRequest> browse_request_;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "wizard/edition_pages.h"
 #include "wizard/wizard.h"
 #include "wizard/wizard_texts.h"
 
@@ -16,8 +17,8 @@ constexpr Rect windows_card_rect{266, 211, 580, 76};
 constexpr Rect steamdeck_card_rect{266, 301, 580, 76};
 constexpr Rect edit_rect{266, 235, 464, 32};
 constexpr Rect browse_rect{742, 235, 104, 32};
-constexpr Rect start_menu_card_rect{266, 373, 580, 64};
-constexpr Rect desktop_card_rect{266, 447, 580, 64};
+// The location page's two check cards (the Windows shortcuts, or Steam and the menu).
+constexpr Rect option_card_rects[] = {{266, 373, 580, 64}, {266, 447, 580, 64}};
 constexpr int content_x = 266;
 constexpr int content_width = 580;
 constexpr int message_width = 500;
@@ -121,8 +122,9 @@ std::vector<ControlArea> Wizard::control_areas() const {
     add(ControlId::browse_disc, ControlKind::button, browse_rect);
     add(ControlId::destination_edit, ControlKind::edit, edit_rect);
     add(ControlId::browse_folder, ControlKind::button, browse_rect);
-    add(ControlId::start_menu_card, ControlKind::check_card, start_menu_card_rect);
-    add(ControlId::desktop_card, ControlKind::check_card, desktop_card_rect);
+    for (std::size_t i = 0; i < edition().cards.size(); ++i) {
+        add(edition().cards[i].id, ControlKind::check_card, option_card_rects[std::min<std::size_t>(i, 1)]);
+    }
     add(ControlId::launch_card, ControlKind::check_card, Rect{content_x, warning_text_.empty() ? 341 : 389, 580, 64});
     add(ControlId::back, ControlKind::button, back_rect);
     add(ControlId::primary, ControlKind::primary_button, primary_rect);
@@ -151,7 +153,8 @@ std::vector<ControlArea> Wizard::control_areas() const {
 Scene Wizard::scene() const {
     Scene result;
     SceneBuilder scene(result.items);
-    const bool deck = options_.platform == Platform::steamdeck;
+    const EditionPages& pages = edition();
+    const HostPages& versions = host_pages(services_.host);
     const TextMeasure measure = measure_ ? measure_ : TextMeasure(estimated_text_height);
 
     add_header(scene);
@@ -212,10 +215,10 @@ Scene Wizard::scene() const {
         const ControlState state = state_of(id);
         scene.push(Button{id, rect, caption, font, primary, state, background, button_look(primary, state, background)});
     };
-    auto card = [&](ControlId id, Rect rect, const char16_t* title_text, const char16_t* description, bool radio) {
+    auto card = [&](ControlId id, Rect rect, std::u16string title_text, std::u16string description, bool radio) {
         const ControlState state = state_of(id);
         const bool on = checked(id);
-        scene.push(Card{id, rect, title_text, description, radio, on, state, palette::content,
+        scene.push(Card{id, rect, std::move(title_text), std::move(description), radio, on, state, palette::content,
                         card_look(on, state, palette::content)});
     };
     auto edit = [&](ControlId id, const std::u16string& value) {
@@ -246,10 +249,10 @@ Scene Wizard::scene() const {
                                                   : GlyphKind::cross});
         if (succeeded_) {
             scene.box(Rect{content_x, 211, content_width, 112});
-            scene.row(225, deck ? u"Portable folder" : u"Installed to", path_display_text(options_.destination),
-                      palette::accent, palette::text, palette::face);
+            scene.row(225, pages.folder_label, path_display_text(options_.destination), palette::accent, palette::text,
+                      palette::face);
             scene.row(253, u"Time taken", elapsed_text(), palette::accent, palette::text, palette::face);
-            scene.row(281, u"Shortcuts", shortcut_summary(options_), palette::accent, palette::text, palette::face);
+            scene.row(281, u"Shortcuts", shortcuts_text(), palette::accent, palette::text, palette::face);
             int y = 341;
             if (!warning_text_.empty()) {
                 scene.push(Glyph{GlyphKind::warning, 266, 341, 18, palette::warning, 1.8});
@@ -260,9 +263,18 @@ Scene Wizard::scene() const {
             if (has_control(ControlId::launch_card)) {
                 card(ControlId::launch_card, Rect{content_x, y, content_width, 64}, u"Launch Tessavon",
                      u"Start the game when setup closes.", false);
-            } else if (deck) {
-                scene.text(u"On the Deck, open a terminal in that folder and run:\nsh ./launch.sh",
-                           Rect{content_x, y, content_width, 44}, FontRole::body, palette::muted, Align::left, true);
+                y += 64 + 16;
+            } else if (pages.done_note != nullptr) {
+                scene.text(pages.done_note, Rect{content_x, y, content_width, 44}, FontRole::body, palette::muted,
+                           Align::left, true);
+                y += 44 + 16;
+            }
+            // What the player still has to do for an entry to appear (Steam reads its library when it starts).
+            for (const OptionCard* made : made_cards()) {
+                if (made->made_note == nullptr || !(made->needs == OptionCard::Needs::steam && steam_running_)) continue;
+                scene.push(Glyph{GlyphKind::information, 266, double(y + 2), 18, palette::accent, 1.8});
+                scene.text(made->made_note, Rect{292, y, 554, 22}, FontRole::body, palette::text);
+                y += 30;
             }
         } else {
             const int height = std::clamp(measure(error_text_, FontRole::body, 548), 20, 305);
@@ -270,10 +282,10 @@ Scene Wizard::scene() const {
             scene.text(error_text_, Rect{282, 223, 548, height}, FontRole::body, palette::text, Align::left, true);
         }
     } else if (page_ == page_version) {
-        card(ControlId::windows_card, windows_card_rect, u"Windows installation", u"Install Tessavon for this Windows PC.",
+        card(ControlId::windows_card, windows_card_rect, versions.windows.card_title, versions.windows.card_description,
              true);
-        card(ControlId::steamdeck_card, steamdeck_card_rect, u"Steam Deck portable folder",
-             u"Create the complete native Linux game. Copy the folder to your Deck and add launch.sh to Steam.", true);
+        card(ControlId::steamdeck_card, steamdeck_card_rect, versions.steamdeck.card_title,
+             versions.steamdeck.card_description, true);
     } else if (page_ == page_disc) {
         caption(211, u"Disc image");
         edit(ControlId::disc_edit, disc_text_);
@@ -296,23 +308,24 @@ Scene Wizard::scene() const {
         } else {
             scene.row(309, u"Space available", free_space_text_, palette::failure, palette::failure);
         }
-        caption(347, deck ? u"Portable output" : u"Shortcuts");
-        if (deck) {
-            scene.text(u"Copy the complete output folder to your Steam Deck after setup.\nWindows shortcuts are not created.",
-                       Rect{content_x, 373, content_width, 44}, FontRole::body, palette::muted, Align::left, true);
-        } else {
-            card(ControlId::start_menu_card, start_menu_card_rect, u"Start menu shortcut",
-                 u"Add Tessavon to the Start menu.", false);
-            card(ControlId::desktop_card, desktop_card_rect, u"Desktop shortcut", u"Add Tessavon to the desktop.", false);
+        caption(347, pages.options_caption);
+        if (pages.cards.empty()) {
+            scene.text(pages.location_note, Rect{content_x, 373, content_width, 44}, FontRole::body, palette::muted,
+                       Align::left, true);
+        }
+        for (std::size_t i = 0; i < pages.cards.size(); ++i) {
+            const OptionCard& option = pages.cards[i];
+            const bool can = usable(option);
+            card(option.id, option_card_rects[std::min<std::size_t>(i, 1)], option.title,
+                 can || option.unavailable == nullptr ? option.description : option.unavailable, false);
         }
     } else if (page_ == page_review) {
         scene.box(Rect{content_x, 211, content_width, 164});
         const Colour on = palette::text;
         scene.row(225, u"Disc image", path_display_text(options_.iso_path), palette::accent, on, palette::face);
         scene.row(253, u"Destination", path_display_text(options_.destination), palette::accent, on, palette::face);
-        scene.row(281, u"Platform", deck ? u"Linux / Steam Deck (portable)" : u"Windows", palette::accent, on,
-                  palette::face);
-        scene.row(309, u"Shortcuts", shortcut_summary(options_), palette::accent, on, palette::face);
+        scene.row(281, u"Platform", pages.platform_text, palette::accent, on, palette::face);
+        scene.row(309, u"Shortcuts", shortcuts_text(), palette::accent, on, palette::face);
         scene.row(337, u"Disk space", space_required, palette::accent, on, palette::face);
         scene.text(u"Setup checks your disc, installs the game and converts the original movies and audio. This takes "
                    u"a few minutes. Existing saves and settings are kept, and you can cancel until the final step.",

@@ -46,12 +46,24 @@ std::u16string gb_text(std::uint64_t bytes) {
     return ascii(text + " GB");
 }
 
+std::u16string shortcut_summary(const EditionPages& edition, const std::vector<const OptionCard*>& chosen) {
+    if (edition.cards.empty()) return edition.no_shortcuts;
+    if (chosen.empty()) return u"None";
+    std::u16string text = chosen.front()->summary_alone;
+    for (std::size_t i = 1; i < chosen.size(); ++i) {
+        text += i + 1 == chosen.size() ? u" and " : u", ";
+        text += chosen[i]->summary_joined;
+    }
+    return text;
+}
+
 std::u16string shortcut_summary(const InstallOptions& options) {
-    if (options.platform == Platform::steamdeck) return u"None (portable folder)";
-    if (options.start_menu_shortcut && options.desktop_shortcut) return u"Start menu and desktop";
-    if (options.start_menu_shortcut) return u"Start menu";
-    if (options.desktop_shortcut) return u"Desktop";
-    return u"None";
+    const EditionPages& edition = edition_pages(Host::windows, options.platform);
+    std::vector<const OptionCard*> chosen;
+    for (const OptionCard& card : edition.cards) {
+        if (options.*card.option) chosen.push_back(&card);
+    }
+    return shortcut_summary(edition, chosen);
 }
 
 std::u16string path_display_text(const std::filesystem::path& path) {

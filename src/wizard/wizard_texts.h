@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/install_options.h"
+#include "wizard/edition_pages.h"
 
 namespace tessavon::setup {
 
@@ -20,7 +22,11 @@ std::u16string format_elapsed(double seconds);
 // Bytes in GB: one truncated decimal below 100 GB ("6.0 GB"), none from 100 GB on ("150 GB").
 std::u16string gb_text(std::uint64_t bytes);
 
-// "None (portable folder)" for the Steam Deck; else "Start menu and desktop", "Start menu", "Desktop" or "None".
+// The shortcuts of a version by its cards, in the cards' order: "Start menu and desktop", "Start menu",
+// "Desktop" or "None"; a version without cards has its own text ("None (portable folder)").
+std::u16string shortcut_summary(const EditionPages& edition, const std::vector<const OptionCard*>& chosen);
+
+// The same for the options of a version on a Windows host.
 std::u16string shortcut_summary(const InstallOptions& options);
 
 // The installing page's four phases and how many of them are complete at a progress value.

@@ -120,6 +120,10 @@ protected:
             if (launch_fails) throw SetupError("The game could not start");
         };
         s.now = [this] { return clock_base + std::chrono::milliseconds(clock_ms.load()); };
+        // The pages as a Windows host shows them, unless a test asks for another host.
+        s.host = host;
+        s.steam_found = [this] { return steam_found; };
+        s.steam_running = [this] { return steam_running; };
         return s;
     }
 
@@ -202,6 +206,9 @@ protected:
     std::vector<std::filesystem::path> queried_paths;
     std::vector<std::pair<std::filesystem::path, std::filesystem::path>> launches;
     bool launch_fails = false;
+    Host host = Host::windows;
+    bool steam_found = false;
+    bool steam_running = false;
     SteadyTime clock_base = std::chrono::steady_clock::now();
     std::atomic<long long> clock_ms{0};
     std::optional<Wizard> wizard_;

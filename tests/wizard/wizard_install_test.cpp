@@ -71,6 +71,8 @@ protected:
     Bytes package;
     Json recipe;
     fs::path destination = scratch / "Steamdeck";
+    // No Steam library or menu of this machine's user is touched.
+    ScopedVariable home{"HOME", (scratch / "home").string().c_str()};
     std::set<std::string> seen_lines;
     std::vector<int> seen_progress;
 };
@@ -81,7 +83,8 @@ TEST_F(WizardInstallTest, TheDemoDiscInstallsThroughTheWizardToAVerifiedPortable
     ASSERT_NO_FATAL_FAILURE(run_until_finished());
 
     ASSERT_TRUE(wizard.succeeded()) << utf8(wizard.error_text());
-    EXPECT_EQ(utf8(wizard.title()), "Portable folder ready");
+    // This host's own pages: on Linux the game is installed on this device.
+    EXPECT_EQ(utf8(wizard.title()), this_host == Host::windows ? "Portable folder ready" : "Tessavon is ready");
     EXPECT_EQ(wizard.progress(), 100);
     EXPECT_EQ(wizard.result().at("assets"), recipe.at("assets").size());
     EXPECT_EQ(wizard.result().at("destination"), destination.string());
