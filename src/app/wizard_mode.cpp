@@ -3,7 +3,8 @@
 
 #include <atomic>
 
-#include "app/default_iso.h"
+#include "app/disc_search.h"
+#include "platform/build_inputs.h"
 #include "platform/interrupts.h"
 #include "wizard/wizard.h"
 
@@ -66,7 +67,7 @@ int run_wizard(InstallOptions options) {
     interrupted = false;
     platform::cancel_on_interrupt(interrupted);
     WizardServices services = default_wizard_services();
-    services.find_default_iso = [] { return find_default_iso(); };
+    services.find_default_iso = [] { return propose_disc_image(platform::supported_elf_sha256()); };
     services.interrupted = &interrupted;
 #if defined(_WIN32)
     // The Windows view adds its own services (the game's launch), so it makes the Wizard itself.

@@ -159,7 +159,8 @@ TEST_F(WizardWindowTest, TheKeyboardAloneInstallsThePortableFolder) {
     window->key("Return");
 
     window->wait_for("location", [](const Screenshot& s) { return page_shown(s, 2); });
-    for (int i = 0; i < 3; ++i) window->key("shift+Tab");  // Next -> Back -> Browse... -> the edit box
+    // Next -> Back -> the menu entry card -> Browse... -> the edit box (no Steam here: its card is disabled).
+    for (int i = 0; i < 4; ++i) window->key("shift+Tab");
     window->key("ctrl+a");
     window->type(destination.string());
     window->shot("location-typed");

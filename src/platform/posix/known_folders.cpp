@@ -15,16 +15,11 @@ std::optional<std::filesystem::path> absolute_variable(const char* name) {
     return std::filesystem::path(value);
 }
 
-std::optional<std::filesystem::path> home_folder() {
-    return absolute_variable("HOME");
-}
-
-// The XDG_DESKTOP_DIR line of user-dirs.dirs: a quoted "$HOME/..." or absolute path.
-std::optional<std::filesystem::path> desktop_from_user_dirs(const std::filesystem::path& home) {
+// The line of `key` (such as "XDG_DESKTOP_DIR=") in user-dirs.dirs: a quoted "$HOME/..." or absolute path.
+std::optional<std::filesystem::path> from_user_dirs(const std::filesystem::path& home, std::string_view key) {
     std::filesystem::path config = absolute_variable("XDG_CONFIG_HOME").value_or(home / ".config");
     std::ifstream file(config / "user-dirs.dirs");
     std::string line;
-    static constexpr std::string_view key = "XDG_DESKTOP_DIR=";
     while (std::getline(file, line)) {
         if (!line.starts_with(key)) continue;
         std::string value = line.substr(key.size());
@@ -40,6 +35,10 @@ std::optional<std::filesystem::path> desktop_from_user_dirs(const std::filesyste
 
 }  // namespace
 
+std::optional<std::filesystem::path> home_folder() {
+    return absolute_variable("HOME");
+}
+
 std::optional<std::filesystem::path> local_app_data_folder() {
     if (auto data_home = absolute_variable("XDG_DATA_HOME")) return data_home;
     if (auto home = home_folder()) return *home / ".local" / "share";
@@ -50,7 +49,7 @@ std::optional<std::filesystem::path> desktop_folder() {
     if (auto desktop = absolute_variable("XDG_DESKTOP_DIR")) return desktop;
     auto home = home_folder();
     if (!home) return std::nullopt;
-    if (auto desktop = desktop_from_user_dirs(*home)) return desktop;
+    if (auto desktop = from_user_dirs(*home, "XDG_DESKTOP_DIR=")) return desktop;
     return *home / "Desktop";
 }
 
@@ -58,6 +57,14 @@ std::optional<std::filesystem::path> programs_menu_folder() {
     auto data = local_app_data_folder();
     if (!data) return std::nullopt;
     return *data / "applications";
+}
+
+std::optional<std::filesystem::path> downloads_folder() {
+    if (auto downloads = absolute_variable("XDG_DOWNLOAD_DIR")) return downloads;
+    auto home = home_folder();
+    if (!home) return std::nullopt;
+    if (auto downloads = from_user_dirs(*home, "XDG_DOWNLOAD_DIR=")) return downloads;
+    return *home / "Downloads";
 }
 
 }  // namespace tessavon::setup::platform

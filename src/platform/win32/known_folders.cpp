@@ -30,4 +30,12 @@ std::optional<std::filesystem::path> programs_menu_folder() {
     return known_folder(FOLDERID_Programs);
 }
 
+std::optional<std::filesystem::path> home_folder() {
+    return known_folder(FOLDERID_Profile);
+}
+
+std::optional<std::filesystem::path> downloads_folder() {
+    return known_folder(FOLDERID_Downloads);
+}
+
 }  // namespace tessavon::setup::platform
