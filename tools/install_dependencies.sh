@@ -10,7 +10,7 @@ packages=(
   xorriso libwim-dev ffmpeg python3
   libsdl2-dev libimgui-dev libfreetype-dev libfontconfig-dev fonts-open-sans
   xvfb xdotool imagemagick procps bindfs
-  x11-xserver-utils x11-utils openbox matchbox-window-manager fonts-noto-cjk
+  x11-xserver-utils x11-utils openbox matchbox-window-manager fonts-noto-cjk weston
   "$@"
 )
 missing=()

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,6 +23,7 @@
 #include "wizard/sdl/scene_painter.h"
 #include "wizard/sdl/text_input.h"
 #include "wizard/sdl/window_layout.h"
+#include "wizard/sdl/wayland_seat.h"
 #include "wizard/sdl/x11_display.h"
 
 namespace tessavon::setup::sdl_view {
@@ -36,6 +38,11 @@ struct SdlSession {
     SdlSession() {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+        // A Wayland compositor without a seat has no keyboard or pointer for the window, and SDL would crash on
+        // it: SDL stays with X11, and without an X display there is no display.
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        if ((asked == nullptr || std::strstr(asked, "wayland") != nullptr) && wayland_without_seat())
+            SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) throw SetupError(no_display);
         // Without a display SDL falls back to drawing into memory, where nobody would see the window.
         const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
