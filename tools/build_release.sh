@@ -91,6 +91,9 @@ cp /usr/share/common-licenses/Apache-2.0 "$licenses/OpenSSL-LICENSE.txt"
 cp /usr/share/doc/libssl-dev/copyright "$licenses/OpenSSL-copyright.txt"
 cp /usr/share/doc/nlohmann-json3-dev/copyright "$licenses/nlohmann-json-copyright.txt"
 cp "$sdl_prefix/share/licenses/"* "$licenses/"
+# The Open Sans fonts built into the wizard (Apache-2.0).
+cp /usr/share/doc/fonts-open-sans/copyright "$licenses/fonts-open-sans-copyright.txt"
+cp /usr/share/common-licenses/Apache-2.0 "$licenses/Open-Sans-LICENSE.txt"
 # The Debian packages whose archives went in, each with its copyright file.
 for item in "${view_libraries[@]}"; do
   case "$item" in
@@ -115,6 +118,7 @@ debian_sources="$(ls "$ffmpeg_prefix/share/sources" "$sdl_prefix/share/sources" 
   echo "are in FFmpeg-x264-build-configuration.txt and SDL2-build-configuration.txt. OpenSSL's libcrypto is"
   echo "Debian's libssl-dev $openssl_version (apt-get source openssl=$openssl_version); Dear ImGui, FreeType,"
   echo "fontconfig and the libraries they use are Debian's static archives, each named in its *-copyright.txt."
+  echo "The wizard's built-in Open Sans fonts are Debian's fonts-open-sans $(dpkg-query -W -f='${Version}' fonts-open-sans)."
 } >"$licenses/SOURCES.txt"
 
 "$root/tools/release/check_dependencies.py" "$release/tessavon-setup"
