@@ -3,9 +3,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdlib>
 #include <limits>
+
+#include "forge/rounding.h"
 
 namespace tessavon::setup::forge {
 namespace {
@@ -26,11 +27,11 @@ struct Trial {
 Trial try_block(std::span<const std::int16_t, block_samples> samples, int filter, int shift, std::int32_t s1,
                 std::int32_t s2, std::int64_t give_up) {
     Trial trial;
-    const double step = std::ldexp(1.0, 12 - shift);
     for (std::size_t i = 0; i < block_samples; ++i) {
         std::int32_t predicted = (s1 * filter_f0[filter] + s2 * filter_f1[filter] + 32) >> 6;
-        double wanted = (samples[i] - predicted) / step;
-        auto nibble = static_cast<std::int32_t>(std::clamp(std::lround(wanted), -8L, 7L));
+        // The residual in steps of 2^(12 - shift), rounded.
+        const std::int64_t wanted = round_divide((samples[i] - predicted) * (std::int64_t{1} << shift), 4096);
+        auto nibble = static_cast<std::int32_t>(std::clamp<std::int64_t>(wanted, -8, 7));
         std::int32_t value = std::clamp(predicted + ((nibble * 4096) >> shift), -32768, 32767);
         std::int64_t miss = samples[i] - value;
         trial.error += miss * miss;

@@ -2,9 +2,11 @@
 #include "forge/ipu_picture_writer.h"
 
 #include <algorithm>
-#include <cmath>
-#include <numbers>
+#include <cstdlib>
 #include <stdexcept>
+
+#include "forge/fixed_sine.h"
+#include "forge/rounding.h"
 
 namespace tessavon::setup::forge {
 namespace {
@@ -87,32 +89,41 @@ private:
     unsigned used_ = 0;
 };
 
-const std::array<std::array<double, 8>, 8>& dct_basis() {
+// The DCT's basis times 2^20: 0.5 c(u) cos((2x + 1) u pi / 16), c(0) = sqrt(1/2), else 1.
+constexpr unsigned basis_bits = 20;
+// The DCT's output carries twice the basis' bits.
+constexpr unsigned coefficient_bits = 2 * basis_bits;
+
+const std::array<std::array<std::int64_t, 8>, 8>& dct_basis() {
     static const auto basis = [] {
-        std::array<std::array<double, 8>, 8> table{};
-        for (int u = 0; u < 8; ++u) {
-            double c = u == 0 ? std::sqrt(0.5) : 1.0;
-            for (int x = 0; x < 8; ++x) table[u][x] = 0.5 * c * std::cos((2 * x + 1) * u * std::numbers::pi / 16.0);
+        std::array<std::array<std::int64_t, 8>, 8> table{};
+        table[0].fill(370728);  // 2^20 / (2 sqrt 2)
+        for (std::uint32_t u = 1; u < 8; ++u) {
+            // (2x + 1) u / 32 of a turn.
+            for (std::uint32_t x = 0; x < 8; ++x) {
+                table[u][x] = round_shift(fixed_cosine((2 * x + 1) * u * (std::uint32_t{1} << 27)), 31 - basis_bits);
+            }
         }
         return table;
     }();
     return basis;
 }
 
-// Orthonormal 8x8 DCT of the samples; coefficient 0 is eight times the block's mean.
-std::array<double, 64> forward_dct(const std::array<double, 64>& samples) {
+// Orthonormal 8x8 DCT of the samples, exact in integers, times 2^40; coefficient 0 is eight times the
+// block's mean.
+std::array<std::int64_t, 64> forward_dct(const std::array<std::int64_t, 64>& samples) {
     const auto& basis = dct_basis();
-    std::array<double, 64> rows{}, out{};
+    std::array<std::int64_t, 64> rows{}, out{};
     for (int y = 0; y < 8; ++y) {
         for (int u = 0; u < 8; ++u) {
-            double sum = 0;
+            std::int64_t sum = 0;
             for (int x = 0; x < 8; ++x) sum += basis[u][x] * samples[y * 8 + x];
             rows[y * 8 + u] = sum;
         }
     }
     for (int v = 0; v < 8; ++v) {
         for (int u = 0; u < 8; ++u) {
-            double sum = 0;
+            std::int64_t sum = 0;
             for (int y = 0; y < 8; ++y) sum += basis[v][y] * rows[y * 8 + u];
             out[v * 8 + u] = sum;
         }
@@ -142,14 +153,14 @@ struct Encoder {
 
     void block(const std::vector<std::uint8_t>& plane, std::uint32_t stride, std::uint32_t x0, std::uint32_t y0,
                int component) {
-        std::array<double, 64> samples{};
+        std::array<std::int64_t, 64> samples{};
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) samples[y * 8 + x] = plane[(y0 + y) * stride + x0 + x];
-        std::array<double, 64> coefficients = forward_dct(samples);
+        const std::array<std::int64_t, 64> coefficients = forward_dct(samples);
 
         std::int32_t dc_max = (256 << precision()) - 1;
-        auto dc = static_cast<std::int32_t>(std::lround(coefficients[0] / (8 >> precision())));
-        dc = std::clamp(dc, 0, dc_max);
+        const std::int64_t dc_step = std::int64_t{8 >> precision()} << coefficient_bits;
+        auto dc = static_cast<std::int32_t>(std::clamp<std::int64_t>(round_divide(coefficients[0], dc_step), 0, dc_max));
         std::int32_t diff = dc - last_dc[component];
         last_dc[component] = dc;
         unsigned size = 0;
@@ -162,8 +173,9 @@ struct Encoder {
         // (000001, 6-bit run, 12-bit level).
         unsigned run = 0;
         for (int k = 1; k < 64; ++k) {
-            double scaled = coefficients[zigzag[k]] * 16.0 / (qscale * matrix[k]);
-            auto level = static_cast<std::int32_t>(std::clamp(std::lround(scaled), -2047L, 2047L));
+            const std::int64_t step = std::int64_t{qscale * matrix[k]} << coefficient_bits;
+            auto level = static_cast<std::int32_t>(
+                std::clamp<std::int64_t>(round_divide(coefficients[zigzag[k]] * 16, step), -2047, 2047));
             if (level == 0) {
                 ++run;
                 continue;
