@@ -41,6 +41,12 @@ fail() {
   echo "FAILED: $*" >&2
   failures=$((failures + 1))
 }
+
+# The forge writes the same bytes on every platform: the Windows build's demo disc generator, run under Wine while
+# it was built, made the disc and plan that the Linux build made.
+for made in Tessavon.iso plan.json; do
+  cmp -s "$windows/demo/$made" "$demo/$made" || fail "the Windows build's demo $made differs from the Linux build's"
+done
 # Runs setup under Wine; the exit code is kept in $status.
 run_setup() {
   set +e

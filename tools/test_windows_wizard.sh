@@ -51,6 +51,7 @@ setup="$(windows_path "$windows/bin/tessavon-setup.exe")"
 driver="$windows/bin/tessavon-wizard-driver.exe"
 disc="$(windows_path "$iso")"
 run "the wizard's GDI painting" "$windows/bin/wizard_gdi_paint_tests.exe"
+run "the pickers given dialogs that fail" "$windows/bin/wizard_gdi_picker_tests.exe"
 run "a wrong disc on page 1" "$driver" wrong-disc "$setup" "$disc" "$(install_folder wrong)" \
   "$(windows_path "$screens")"
 # The wizard showed the same message as the disc validation says for that file.

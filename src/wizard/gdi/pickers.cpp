@@ -1,9 +1,6 @@
 // GetOpenFileNameW for the disc image, IFileOpenDialog in folder mode for the destination.
 #include "wizard/gdi/pickers.h"
 
-#include <commdlg.h>
-#include <shobjidl.h>
-
 #include <string>
 
 #include "core/error.h"
@@ -17,7 +14,14 @@ using platform::ComPointer;
 
 constexpr std::size_t path_buffer = 32768;
 
-std::optional<std::filesystem::path> pick_file(HWND owner, const BrowseRequest& request) {
+// What the dialog's Show returns when the user closes it without choosing.
+const HRESULT cancelled = HRESULT_FROM_WIN32(ERROR_CANCELLED);
+
+}  // namespace
+
+std::optional<std::filesystem::path> pick_file(HWND owner, const BrowseRequest& request,
+                                               const std::function<BOOL(OPENFILENAMEW&)>& open,
+                                               const std::function<DWORD()>& extended_error) {
     // Name, pattern, name, pattern, ..., each ended by a null and the list by a second one.
     std::u16string filter;
     for (const FileFilter& entry : request.filters) {
@@ -41,20 +45,21 @@ std::optional<std::filesystem::path> pick_file(HWND owner, const BrowseRequest& 
     dialog.nMaxFile = static_cast<DWORD>(path_buffer - 1);
     dialog.lpstrTitle = wide(title);
     dialog.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
-    if (!GetOpenFileNameW(&dialog)) return std::nullopt;
+    if (!open(dialog)) {
+        // No extended error: the user cancelled.
+        if (extended_error() == 0) return std::nullopt;
+        throw SetupError("Cannot open file chooser");
+    }
     file.resize(wcslen(file.c_str()));
     return std::filesystem::path(file);
 }
 
-std::optional<std::filesystem::path> pick_folder(HWND owner, const BrowseRequest& request) {
-    ComPointer<IFileOpenDialog> dialog;
-    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
-                                dialog.out_void()))) {
+std::optional<std::filesystem::path> pick_folder(HWND owner, const BrowseRequest& request, IFileOpenDialog* dialog) {
+    FILEOPENDIALOGOPTIONS options = 0;
+    if (dialog == nullptr || FAILED(dialog->GetOptions(&options)) ||
+        FAILED(dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM))) {
         throw SetupError("Cannot open folder chooser");
     }
-    FILEOPENDIALOGOPTIONS options = 0;
-    dialog->GetOptions(&options);
-    dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM);
     dialog->SetTitle(wide(request.title));
     if (!request.start.empty()) {
         ComPointer<IShellItem> start;
@@ -62,9 +67,11 @@ std::optional<std::filesystem::path> pick_folder(HWND owner, const BrowseRequest
             dialog->SetFolder(start.get());
         }
     }
-    if (FAILED(dialog->Show(owner))) return std::nullopt;  // cancelled
+    const HRESULT shown = dialog->Show(owner);
+    if (shown == cancelled) return std::nullopt;
+    if (FAILED(shown)) throw SetupError("Cannot open folder chooser");
     ComPointer<IShellItem> chosen;
-    if (FAILED(dialog->GetResult(chosen.out()))) throw SetupError("No folder was selected");
+    if (FAILED(dialog->GetResult(chosen.out())) || chosen.get() == nullptr) throw SetupError("No folder was selected");
     PWSTR path = nullptr;
     if (FAILED(chosen->GetDisplayName(SIGDN_FILESYSPATH, &path)) || path == nullptr) {
         throw SetupError("Cannot read selected folder");
@@ -74,10 +81,17 @@ std::optional<std::filesystem::path> pick_folder(HWND owner, const BrowseRequest
     return folder;
 }
 
-}  // namespace
-
 std::optional<std::filesystem::path> show_picker(HWND owner, const BrowseRequest& request) {
-    return request.folder ? pick_folder(owner, request) : pick_file(owner, request);
+    if (!request.folder) {
+        return pick_file(
+            owner, request, [](OPENFILENAMEW& dialog) { return GetOpenFileNameW(&dialog); }, CommDlgExtendedError);
+    }
+    ComPointer<IFileOpenDialog> dialog;
+    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
+                                dialog.out_void()))) {
+        return pick_folder(owner, request, nullptr);
+    }
+    return pick_folder(owner, request, dialog.get());
 }
 
 }  // namespace tessavon::setup::win32
