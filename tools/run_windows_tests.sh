@@ -47,6 +47,17 @@ fail() {
 for made in Tessavon.iso plan.json; do
   cmp -s "$windows/demo/$made" "$demo/$made" || fail "the Windows build's demo $made differs from the Linux build's"
 done
+# So does the full-scale mode, with a few seconds of movies (about 20 s under Wine, the Linux one beside it).
+"$linux/bin/tessavon-demo-disc" --out "$work/full-linux" --full-scale --movies --movie-minutes 0.2 &
+full_linux=$!
+(cd "$work" && wine "$windows/bin/tessavon-demo-disc.exe" --out full-windows --full-scale --movies \
+  --movie-minutes 0.2) || fail "the Windows build's full-scale demo disc"
+wait "$full_linux" || fail "the Linux build's full-scale demo disc"
+for made in Tessavon.iso plan.json; do
+  cmp -s "$work/full-windows/$made" "$work/full-linux/$made" ||
+    fail "the full-scale demo $made differs between the builds"
+done
+rm -rf "$work/full-linux" "$work/full-windows"
 # Runs setup under Wine; the exit code is kept in $status.
 run_setup() {
   set +e
