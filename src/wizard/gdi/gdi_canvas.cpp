@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 
 #include "wizard/gdi/win32_text.h"
 
@@ -11,53 +13,100 @@ namespace {
 
 constexpr int supersampling = 4;
 
-// A memory DC with a bitmap of its own, freed with it.
-class MemoryBitmap {
+// A memory DC over a 32-bit top-down DIB section, whose pixels (0x00RRGGBB) can be read and written.
+class PixelBitmap {
 public:
-    MemoryBitmap(HDC like, int width, int height)
-        : dc_(CreateCompatibleDC(like)), bitmap_(CreateCompatibleBitmap(like, width, height)) {
-        old_ = SelectObject(dc_, bitmap_);
+    PixelBitmap(HDC like, int width, int height) : dc_(CreateCompatibleDC(like)), width_(width) {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        bits_ = static_cast<std::uint32_t*>(bits);
+        if (dc_ != nullptr && bitmap_ != nullptr) old_ = SelectObject(dc_, bitmap_);
     }
-    ~MemoryBitmap() {
-        SelectObject(dc_, old_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc_);
+    ~PixelBitmap() {
+        if (old_ != nullptr) SelectObject(dc_, old_);
+        if (bitmap_ != nullptr) DeleteObject(bitmap_);
+        if (dc_ != nullptr) DeleteDC(dc_);
     }
-    MemoryBitmap(const MemoryBitmap&) = delete;
-    MemoryBitmap& operator=(const MemoryBitmap&) = delete;
+    PixelBitmap(const PixelBitmap&) = delete;
+    PixelBitmap& operator=(const PixelBitmap&) = delete;
     HDC dc() const { return dc_; }
-    bool valid() const { return dc_ != nullptr && bitmap_ != nullptr; }
+    bool valid() const { return old_ != nullptr && bits_ != nullptr; }
+    // GDI's drawing must be flushed (GdiFlush) before the pixels are read.
+    std::uint32_t& at(int x, int y) { return bits_[static_cast<std::size_t>(y) * width_ + x]; }
 
 private:
     HDC dc_;
-    HBITMAP bitmap_;
+    int width_;
+    HBITMAP bitmap_ = nullptr;
+    std::uint32_t* bits_ = nullptr;
     HGDIOBJ old_ = nullptr;
 };
 
-// Renders `draw` four times larger over a copy of what is already on the DC under `rect` (the shape's
-// surroundings: its background), then shrinks it back with halftone stretching. `draw` gets the DC and the
-// offset of the rectangle's 4x origin. Only the part of the rectangle inside the DC's clip box is rendered.
+std::uint32_t pixel_of(Colour colour) {
+    return std::uint32_t{colour.r} << 16 | std::uint32_t{colour.g} << 8 | colour.b;
+}
+
+// Renders `draw` four times larger, starting from the shape's background colour (or, for a shape without one,
+// from what the DC already shows), then shrinks it by averaging each 4 x 4 block, as halftone stretching does
+// on Windows (Wine's samples instead). Pixels the shape does not touch at all keep what the DC shows, so a
+// shape whose rectangle reaches over other drawing leaves it alone. `draw` gets the DC, the offset of the
+// rectangle's 4x origin and whether it draws the shape's mask (everything in white on black) or its colours.
+// Only the part of the rectangle inside the DC's clip box is rendered.
 template <class Draw>
-void supersampled(HDC dc, RECT rect, Draw draw) {
+void supersampled(HDC dc, RECT rect, std::optional<Colour> background, Draw draw) {
     RECT clip{};
     if (GetClipBox(dc, &clip) == ERROR) return;
     RECT visible{};
     if (!IntersectRect(&visible, &rect, &clip)) return;
     const int width = visible.right - visible.left;
     const int height = visible.bottom - visible.top;
-    MemoryBitmap big(dc, width * supersampling, height * supersampling);
-    if (!big.valid()) return;
-    SetStretchBltMode(big.dc(), COLORONCOLOR);
-    StretchBlt(big.dc(), 0, 0, width * supersampling, height * supersampling, dc, visible.left, visible.top, width,
-               height, SRCCOPY);
-    draw(big.dc(), (rect.left - visible.left) * supersampling, (rect.top - visible.top) * supersampling);
-    POINT origin{};
-    const int old_mode = SetStretchBltMode(dc, HALFTONE);
-    SetBrushOrgEx(dc, 0, 0, &origin);
-    StretchBlt(dc, visible.left, visible.top, width, height, big.dc(), 0, 0, width * supersampling,
-               height * supersampling, SRCCOPY);
-    SetBrushOrgEx(dc, origin.x, origin.y, nullptr);
-    SetStretchBltMode(dc, old_mode);
+    PixelBitmap shown(dc, width, height);
+    PixelBitmap colours(dc, width * supersampling, height * supersampling);
+    PixelBitmap mask(dc, width * supersampling, height * supersampling);
+    if (!shown.valid() || !colours.valid() || !mask.valid()) return;
+    BitBlt(shown.dc(), 0, 0, width, height, dc, visible.left, visible.top, SRCCOPY);
+    GdiFlush();
+    for (int y = 0; y < height * supersampling; ++y) {
+        for (int x = 0; x < width * supersampling; ++x) {
+            colours.at(x, y) = background ? pixel_of(*background) : shown.at(x / supersampling, y / supersampling);
+            mask.at(x, y) = 0;
+        }
+    }
+    const int ox = (rect.left - visible.left) * supersampling;
+    const int oy = (rect.top - visible.top) * supersampling;
+    draw(colours.dc(), ox, oy, false);
+    draw(mask.dc(), ox, oy, true);
+    GdiFlush();
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            int covered = 0;
+            int r = 0, g = 0, b = 0;
+            for (int dy = 0; dy < supersampling; ++dy) {
+                for (int dx = 0; dx < supersampling; ++dx) {
+                    const int bx = x * supersampling + dx;
+                    const int by = y * supersampling + dy;
+                    covered += (mask.at(bx, by) & 0xFF) != 0 ? 1 : 0;
+                    const std::uint32_t p = colours.at(bx, by);
+                    r += static_cast<int>(p >> 16 & 0xFF);
+                    g += static_cast<int>(p >> 8 & 0xFF);
+                    b += static_cast<int>(p & 0xFF);
+                }
+            }
+            if (covered == 0) continue;
+            constexpr int samples = supersampling * supersampling;
+            shown.at(x, y) = static_cast<std::uint32_t>((r + samples / 2) / samples) << 16 |
+                             static_cast<std::uint32_t>((g + samples / 2) / samples) << 8 |
+                             static_cast<std::uint32_t>((b + samples / 2) / samples);
+        }
+    }
+    BitBlt(dc, visible.left, visible.top, width, height, shown.dc(), 0, 0, SRCCOPY);
 }
 
 struct Selected {
@@ -102,24 +151,47 @@ void fill_gradient(HDC dc, const RECT& rect, Colour from, Colour to, bool horizo
     }
 }
 
+namespace {
+
+// One rounded rectangle or ellipse at 4x scale, with its 4x origin at (x, y); in white when drawing the mask.
+void draw_shape(HDC big, int x, int y, const RECT& rect, Colour fill, Colour border, int border_width, int radius,
+                bool ellipse, bool filled, bool mask) {
+    const Colour white{255, 255, 255, 255};
+    const int width = (rect.right - rect.left) * supersampling;
+    const int height = (rect.bottom - rect.top) * supersampling;
+    // Without a border, a pen of one small pixel in the fill's colour: a shape drawn without a pen leaves its last
+    // row and column to the pen on Windows and not quite so under Wine, so the two would differ.
+    const int pen_width = border_width > 0 ? border_width * supersampling : 1;
+    const Colour pen_colour = border_width > 0 ? border : fill;
+    Owned pen(border_width > 0 || filled ? CreatePen(PS_INSIDEFRAME, pen_width, colour_ref(mask ? white : pen_colour))
+                                         : nullptr);
+    Owned brush(filled ? CreateSolidBrush(colour_ref(mask ? white : fill)) : nullptr);
+    Selected with_pen(big, pen.get() != nullptr ? pen.get() : GetStockObject(NULL_PEN));
+    Selected with_brush(big, brush.get() != nullptr ? brush.get() : GetStockObject(NULL_BRUSH));
+    if (ellipse) {
+        Ellipse(big, x, y, x + width, y + height);
+    } else {
+        const int corner = 2 * radius * supersampling;
+        RoundRect(big, x, y, x + width, y + height, corner, corner);
+    }
+}
+
+}  // namespace
+
 void rounded_box(HDC dc, const RECT& rect, Colour fill, Colour border, int border_width, int radius, bool ellipse,
-                 bool filled) {
-    supersampled(dc, rect, [&](HDC big, int x, int y) {
-        const int width = (rect.right - rect.left) * supersampling;
-        const int height = (rect.bottom - rect.top) * supersampling;
-        Owned pen(border_width > 0 ? CreatePen(PS_INSIDEFRAME, border_width * supersampling, colour_ref(border))
-                                   : nullptr);
-        Owned brush(filled ? CreateSolidBrush(colour_ref(fill)) : nullptr);
-        Selected with_pen(big, pen.get() != nullptr ? pen.get() : GetStockObject(NULL_PEN));
-        Selected with_brush(big, brush.get() != nullptr ? brush.get() : GetStockObject(NULL_BRUSH));
-        // Without a pen GDI leaves the last row and column unfilled.
-        const int grow = border_width > 0 ? 0 : 1;
-        if (ellipse) {
-            Ellipse(big, x, y, x + width + grow, y + height + grow);
-        } else {
-            const int corner = 2 * radius * supersampling;
-            RoundRect(big, x, y, x + width + grow, y + height + grow, corner, corner);
-        }
+                 Colour background, bool filled) {
+    supersampled(dc, rect, background, [&](HDC big, int x, int y, bool mask) {
+        draw_shape(big, x, y, rect, fill, border, border_width, radius, ellipse, filled, mask);
+    });
+}
+
+void progress_bar(HDC dc, const RECT& track, const RECT& fill, int radius, Colour background) {
+    supersampled(dc, track, background, [&](HDC big, int x, int y, bool mask) {
+        draw_shape(big, x, y, track, palette::track, palette::track, 0, radius, false, true, mask);
+        if (fill.right <= fill.left) return;
+        const int fx = x + (fill.left - track.left) * supersampling;
+        const int fy = y + (fill.top - track.top) * supersampling;
+        draw_shape(big, fx, fy, fill, palette::accent, palette::accent, 0, radius, false, true, mask);
     });
 }
 
@@ -162,7 +234,8 @@ void draw_glyph(HDC dc, GlyphKind kind, double x, double y, double size, Colour 
     const RECT area{static_cast<int>(std::floor(x)) - margin, static_cast<int>(std::floor(y)) - margin,
                     static_cast<int>(std::ceil(x + size)) + margin, static_cast<int>(std::ceil(y + size)) + margin};
     const GlyphShape shape = glyph_shape(kind);
-    supersampled(dc, area, [&](HDC big, int ox, int oy) {
+    supersampled(dc, area, std::nullopt, [&](HDC big, int ox, int oy, bool mask) {
+        const COLORREF ink = mask ? RGB(255, 255, 255) : colour_ref(colour);
         const double unit = size / 24.0 * supersampling;
         const double left = ox + (x - area.left) * supersampling;
         const double top = oy + (y - area.top) * supersampling;
@@ -170,10 +243,10 @@ void draw_glyph(HDC dc, GlyphKind kind, double x, double y, double size, Colour 
             return POINT{static_cast<LONG>(std::lround(left + gx * unit)),
                          static_cast<LONG>(std::lround(top + gy * unit))};
         };
-        LOGBRUSH pen_brush{BS_SOLID, colour_ref(colour), 0};
+        LOGBRUSH pen_brush{BS_SOLID, ink, 0};
         Owned pen(ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_ROUND | PS_JOIN_ROUND,
                                static_cast<DWORD>(std::lround(pen_width * supersampling)), &pen_brush, 0, nullptr));
-        Owned brush(CreateSolidBrush(colour_ref(colour)));
+        Owned brush(CreateSolidBrush(ink));
         Selected with_pen(big, pen.get());
         {
             Selected hollow(big, GetStockObject(NULL_BRUSH));
@@ -202,6 +275,10 @@ void draw_glyph(HDC dc, GlyphKind kind, double x, double y, double size, Colour 
             Ellipse(big, a.x, a.y, b.x + 1, b.y + 1);
         }
     });
+}
+
+int focus_ring_width(int dpi) {
+    return std::max(1, Scale{dpi}(2) * 3 / 4);
 }
 
 UINT text_flags(const TextRun& run) {
@@ -237,7 +314,14 @@ void GdiCanvas::paint(const PaintItem& item) {
         for (const Star& star : placed) SetPixelV(dc_, band.left + star.x, band.top + star.y, colour_ref(star.colour));
     } else if (const auto* box = std::get_if<RoundedBox>(&item)) {
         const int border = box->border_width > 0 ? std::max(1, s(box->border_width)) : 0;
-        rounded_box(dc_, s(box->rect), box->fill, box->border, border, s(box->radius), box->ellipse, box->fill.a != 0);
+        rounded_box(dc_, s(box->rect), box->fill, box->border, border, s(box->radius), box->ellipse, box->background,
+                    box->fill.a != 0);
+    } else if (const auto* bar = std::get_if<ProgressBar>(&item)) {
+        const RECT track = s(bar->rect);
+        const RECT fill = bar->fill.width > 0 ? s(bar->fill) : RECT{track.left, track.top, track.left, track.bottom};
+        progress_bar(dc_, track, fill, (track.bottom - track.top) / 2, bar->background);
+    } else if (const auto* button = std::get_if<Button>(&item)) {
+        paint_button(*button);
     } else if (const auto* run = std::get_if<TextRun>(&item)) {
         const UINT flags = text_flags(*run);
         if (run->letter_spacing != 0) {
@@ -259,6 +343,25 @@ void GdiCanvas::paint(const PaintItem& item) {
         // A native edit control sits there.
     } else {
         paint(flatten({item}));
+    }
+}
+
+// The button's shared look, but its focus ring as wide as focus_ring_width says, drawn before the caption.
+void GdiCanvas::paint_button(const Button& button) {
+    Button plain = button;
+    plain.look.focus_ring = false;
+    const std::vector<PaintItem> items = flatten({plain});
+    for (const PaintItem& item : items) {
+        if (!std::holds_alternative<TextRun>(item)) paint(item);
+    }
+    if (button.look.focus_ring) {
+        const Scale& s = scale_;
+        const Rect& r = button.rect;
+        rounded_box(dc_, s(Rect{r.x + 3, r.y + 3, r.width - 6, r.height - 6}), button.look.face,
+                    button.look.focus_ring_colour, focus_ring_width(s.dpi), s(3), false, button.look.face, false);
+    }
+    for (const PaintItem& item : items) {
+        if (std::holds_alternative<TextRun>(item)) paint(item);
     }
 }
 

@@ -1,5 +1,5 @@
 // GDI drawing of the wizard's paint items: the palette's colours, 2-pixel gradient bands, shapes rendered four
-// times larger and shrunk with halftone stretching, and DrawTextW text.
+// times larger and shrunk by averaging, and DrawTextW text.
 #pragma once
 
 #include <windows.h>
@@ -29,7 +29,11 @@ struct Scale {
 void fill_rect(HDC dc, const RECT& rect, Colour colour);
 void fill_gradient(HDC dc, const RECT& rect, Colour from, Colour to, bool horizontal);
 void rounded_box(HDC dc, const RECT& rect, Colour fill, Colour border, int border_width, int radius, bool ellipse,
-                 bool filled = true);
+                 Colour background, bool filled = true);
+// The track in `track` and the accent fill in `fill` (empty: none), both rounded by `radius`, in one shape.
+void progress_bar(HDC dc, const RECT& track, const RECT& fill, int radius, Colour background);
+// The width of a button's focus ring: three quarters of 2 scaled pixels, at least 1.
+int focus_ring_width(int dpi);
 void draw_text(HDC dc, const std::u16string& text, RECT rect, HFONT font, Colour colour, UINT flags);
 int text_height(HDC dc, const std::u16string& text, HFONT font, int width);
 void spaced_text(HDC dc, const std::u16string& text, RECT rect, HFONT font, Colour colour, int extra, UINT flags);
@@ -47,6 +51,8 @@ public:
     void paint(const PaintItem& item);
 
 private:
+    void paint_button(const Button& button);
+
     HDC dc_;
     Scale scale_;
     FontFor fonts_;

@@ -4,7 +4,9 @@
 // every check held.
 #include <windows.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -95,31 +97,6 @@ void progress_bar() {
     check(tinted >= 6 && tinted <= 8, "the dot at 1% tints " + std::to_string(tinted) + " columns");
 }
 
-// Whether shrinking a half-white block in halftone mode gives grey, as Windows does.
-bool halftone_averages() {
-    HDC screen = GetDC(nullptr);
-    HDC big = CreateCompatibleDC(screen);
-    HDC small = CreateCompatibleDC(screen);
-    HBITMAP big_bitmap = CreateCompatibleBitmap(screen, 4, 4);
-    HBITMAP small_bitmap = CreateCompatibleBitmap(screen, 1, 1);
-    ReleaseDC(nullptr, screen);
-    HGDIOBJ old_big = SelectObject(big, big_bitmap);
-    HGDIOBJ old_small = SelectObject(small, small_bitmap);
-    fill_rect(big, RECT{0, 0, 4, 4}, rgb(0x000000));
-    fill_rect(big, RECT{0, 0, 2, 4}, rgb(0xFFFFFF));
-    SetStretchBltMode(small, HALFTONE);
-    SetBrushOrgEx(small, 0, 0, nullptr);
-    StretchBlt(small, 0, 0, 1, 1, big, 0, 0, 4, 4, SRCCOPY);
-    const Pixel grey = Capture::of_dc(small, 1, 1).at(0, 0);
-    SelectObject(big, old_big);
-    SelectObject(small, old_small);
-    DeleteObject(big_bitmap);
-    DeleteObject(small_bitmap);
-    DeleteDC(big);
-    DeleteDC(small);
-    return grey.r > 0x20 && grey.r < 0xE0;
-}
-
 void smoothing() {
     // A rounded box's corner is smoothed: between the background and the fill, not either one.
     const Capture shot =
@@ -132,12 +109,7 @@ void smoothing() {
         const Pixel p = shot.at(i, 1);
         blended += p != pixel(palette::content) && p != pixel(palette::accent) ? 1 : 0;
     }
-    if (halftone_averages()) {
-        check(blended > 0, "the rounded corner has smoothed pixels");
-    } else {
-        // Wine's StretchBlt samples in halftone mode instead of averaging: shapes are drawn, not smoothed.
-        std::printf("skipped: this GDI does not average when shrinking in halftone mode\n");
-    }
+    check(blended > 0, "the rounded corner has smoothed pixels");
     // An inside-frame border of 1 stays inside the rectangle and is exact on straight edges.
     const Capture framed =
         render(60, 40, palette::footer,
@@ -145,6 +117,78 @@ void smoothing() {
     expect(framed, 0, 20, pixel(palette::separator), "the left border");
     expect(framed, 1, 20, pixel(palette::face), "the face next to the border");
     expect(framed, 30, 39, pixel(palette::separator), "the bottom border");
+}
+
+// How much of the accent a pixel carries over the background, 0 to 1, from its green channel.
+double coverage(Pixel p, Colour background, Colour accent) {
+    return double(p.g - background.g) / double(accent.g - background.g);
+}
+
+// The info rows' 7 x 7 dot, at 96 and 144 DPI: a smooth disc, as the Linux view draws it. Both views cover its
+// ideal area (pi r^2) within a few percent with a soft edge (the Linux view's dot at 96 DPI covers 39.5 pixels
+// of the ideal 38.5, 16 of them partly); here the dot is also exactly symmetric, and its edge blends into its
+// own background, never into what lay under its rectangle before.
+void row_dots() {
+    const Colour ground = rgb(0xFF0000);
+    for (const int dpi : {96, 144}) {
+        const Scale s{dpi};
+        const RECT device = s(Rect{2, 2, 7, 7});
+        const int size = device.right - device.left;
+        const Capture shot = render(s(11), s(11), ground,
+                                    {RoundedBox{Rect{2, 2, 7, 7}, palette::accent, palette::accent, 0, 4, false,
+                                                palette::content}},
+                                    dpi);
+        const std::string what = "the row dot at " + std::to_string(dpi) + " DPI";
+        double covered = 0;
+        int soft = 0;
+        int asymmetric = 0;
+        int stained = 0;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                const Pixel p = shot.at(device.left + x, device.top + y);
+                if (p == pixel(ground)) continue;  // left alone: no part of the disc there
+                const double c = coverage(p, palette::content, palette::accent);
+                covered += c;
+                soft += c > 0.05 && c < 0.95 ? 1 : 0;
+                stained += p.r > palette::accent.r ? 1 : 0;
+                for (const Pixel mirror : {shot.at(device.right - 1 - x, device.top + y),
+                                           shot.at(device.left + x, device.bottom - 1 - y),
+                                           shot.at(device.left + y, device.top + x)}) {
+                    asymmetric += std::abs(mirror.g - p.g) > 1 ? 1 : 0;
+                }
+            }
+        }
+        const double ideal = 3.14159265 * size * size / 4;
+        check(std::abs(covered - ideal) < 0.04 * ideal,
+              what + " covers " + std::to_string(covered) + " pixels, ideal " + std::to_string(ideal));
+        check(soft >= 2 * size, what + " has " + std::to_string(soft) + " soft edge pixels");
+        check(asymmetric == 0, what + " differs from its mirror images at " + std::to_string(asymmetric) + " pixels");
+        check(stained == 0, what + " blends into the ground under it at " + std::to_string(stained) + " pixels");
+        expect(shot, device.left, device.top, pixel(ground), what + ": the corner of its rectangle is untouched");
+        expect(shot, device.left + size / 2, device.top + size / 2, pixel(palette::accent), what + "'s middle");
+    }
+}
+
+// A focused button's ring: three quarters of 2 scaled pixels wide, at least 1, inset by 3 and crisp.
+void focus_rings() {
+    struct Case {
+        int dpi;
+        int width;
+    };
+    for (const Case& c : {Case{96, 1}, Case{120, 2}, Case{144, 2}, Case{192, 3}}) {
+        const Scale s{c.dpi};
+        ControlState focused;
+        focused.focused = true;
+        const Button button{ControlId::browse_disc, Rect{0, 0, 116, 36}, u"", FontRole::body, false, focused,
+                            palette::content, button_look(false, focused, palette::content)};
+        const Capture shot = render(s(116), s(36), palette::content, {button}, c.dpi);
+        const int row = s(36) / 2;
+        int ring = 0;
+        for (int x = s(3); x < s(58) && shot.at(x, row) == pixel(palette::accent); ++x) ++ring;
+        check(ring == c.width, "the focus ring at " + std::to_string(c.dpi) + " DPI is " + std::to_string(ring) +
+                                   " pixels wide, expected " + std::to_string(c.width));
+        expect(shot, s(3) + ring, row, pixel(palette::face), "inside the focus ring at " + std::to_string(c.dpi));
+    }
 }
 
 void gradient() {
@@ -225,6 +269,8 @@ int main() {
     SetProcessDPIAware();
     progress_bar();
     smoothing();
+    row_dots();
+    focus_rings();
     gradient();
     glyph_colours();
     spaced_and_centred_text();
