@@ -93,6 +93,7 @@ done
 destination="$(json "$work/install.json" 'd["destination"]')"
 shortcuts="$(json "$installs/windows/installation.json" '"\n".join(d["shortcuts"])')"
 expect "shortcuts made" "$(wc -l <<<"$shortcuts")" 2
+[[ "$shortcuts$destination" != */* ]] || fail "paths shown with forward slashes: $destination, $shortcuts"
 while read -r shortcut; do
   link="$(winepath -u "$shortcut")"
   info="$(lnkinfo "$link" 2>/dev/null)"
@@ -109,9 +110,11 @@ expect "second installation exit code" "$status" 0
 expect "second installation reuses every asset" "$(json "$work/again.json" 'd["reused_assets"]')" "$assets"
 expect "second installation converts no movie" "$(json "$work/again.json" 'd["converted_movies"]')" 0
 expect "second installation rewrites its shortcuts" "$(json "$work/again.json" 'd["warnings"]')" "[]"
-run_setup --install --iso "$iso" --destination "$(windows_folder other)" --platform windows --no-start-menu --desktop \
+# Given with forward slashes, as some users type it: the report names the folder with the system's separator.
+run_setup --install --iso "$iso" --destination "C:/installs/other" --platform windows --no-start-menu --desktop \
   --report "$work/other.json"
 expect "another installation's exit code" "$status" 0
+expect "another installation's destination" "$(json "$work/other.json" 'd["destination"]')" 'C:\installs\other'
 expect "another installation keeps the first one's shortcut" "$(json "$work/other.json" 'd["warnings"]')" \
   "['Installed successfully, but a shortcut could not be created: An existing Tessavon shortcut points to another installation']"
 

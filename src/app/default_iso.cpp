@@ -15,7 +15,7 @@ std::filesystem::path find_default_iso() {
     const std::function<fs::path()> bases[] = {[&] { return executable_folder; },
                                                [&] { return executable_folder.parent_path(); },
                                                [] { return fs::current_path(); }};
-    const fs::path candidates[] = {"sources/iso/Tessavon.iso", "Tessavon.iso"};
+    const fs::path candidates[] = {fs::path("sources") / "iso" / "Tessavon.iso", "Tessavon.iso"};
     for (const auto& base_of : bases) {
         const fs::path base = base_of();
         for (const fs::path& relative : candidates) {

@@ -14,10 +14,10 @@ Bytes read_file(const std::filesystem::path& path) {
     std::uintmax_t size = std::filesystem::file_size(path);
     require(size <= max_file_read_bytes, "File exceeds the supported buffer size");
     std::ifstream stream(path, std::ios::binary);
-    require(stream.is_open(), "Cannot open " + path_to_utf8(path));
+    require(stream.is_open(), "Cannot open " + display_path(path));
     Bytes bytes(static_cast<std::size_t>(size));
     stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-    require(static_cast<std::uintmax_t>(stream.gcount()) == size, "Truncated file: " + path_to_utf8(path));
+    require(static_cast<std::uintmax_t>(stream.gcount()) == size, "Truncated file: " + display_path(path));
     return bytes;
 }
 
@@ -35,7 +35,7 @@ void create_folders(const std::filesystem::path& folder) {
 void write_file(const std::filesystem::path& path, ByteView bytes) {
     if (path.has_parent_path()) create_folders(path.parent_path());
     std::ofstream stream(path, std::ios::binary | std::ios::trunc);
-    require(stream.is_open(), "Cannot write " + path_to_utf8(path));
+    require(stream.is_open(), "Cannot write " + display_path(path));
     // The stream keeps no reason of its own; the system's is in errno right after the call that failed.
     errno = 0;
     stream.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -43,7 +43,7 @@ void write_file(const std::filesystem::path& path, ByteView bytes) {
     stream.close();
     if (code == 0 && stream.fail()) code = errno;
     if (stream.fail()) {
-        throw SetupError("Could not finish writing " + path_to_utf8(path) + ": " +
+        throw SetupError("Could not finish writing " + display_path(path) + ": " +
                          std::generic_category().message(code != 0 ? code : EIO));
     }
 }

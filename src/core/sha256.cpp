@@ -65,14 +65,14 @@ std::string hash_file(const std::filesystem::path& path) {
     // the thread's storage holding it has been freed, which corrupts the heap when a thread ends.
     auto buffer = std::make_unique_for_overwrite<char[]>(piece);
     std::ifstream stream(path, std::ios::binary);
-    require(stream.is_open(), "Cannot verify " + path_to_utf8(path));
+    require(stream.is_open(), "Cannot verify " + display_path(path));
     Sha256 hash;
     while (stream.good()) {
         stream.read(buffer.get(), piece);
         std::streamsize got = stream.gcount();
         if (got > 0) hash.add(ByteView(reinterpret_cast<const std::uint8_t*>(buffer.get()), got));
     }
-    require(stream.eof(), "Cannot read " + path_to_utf8(path));
+    require(stream.eof(), "Cannot read " + display_path(path));
     return hash.finish();
 }
 

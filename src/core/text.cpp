@@ -169,8 +169,12 @@ std::string path_to_utf8(const std::filesystem::path& path) {
     return native_to_utf8(path.native());
 }
 
+std::string display_path(const std::filesystem::path& path) {
+    return path_to_utf8(std::filesystem::path(path).make_preferred());
+}
+
 std::string path_in_message(const std::filesystem::path& path) {
-    return native_in_message(path.native());
+    return native_in_message(std::filesystem::path(path).make_preferred().native());
 }
 
 std::filesystem::path utf8_to_path(std::string_view text) {

@@ -22,8 +22,13 @@ std::string replace_invalid_utf8(std::string_view text);
 // The path's native text as UTF-8; a path that is not valid UTF-8 fails with "Invalid Windows path".
 std::string path_to_utf8(const std::filesystem::path& path);
 
-// The path as text for a message: UTF-8 where it is valid; else its bytes as they are (POSIX) or with every
-// unpaired surrogate shown as U+FFFD (Windows), so naming a path never fails.
+// The path as a person reads it (messages, reports, the wizard's pages): path_to_utf8 of the path with the
+// system's separator between its components, so that on Windows a path joined as "media/movies" reads
+// "media\movies". Fails as path_to_utf8 does.
+std::string display_path(const std::filesystem::path& path);
+
+// The path as text for a message, as display_path shows it where it is valid UTF-8; else its bytes as they are
+// (POSIX) or with every unpaired surrogate shown as U+FFFD (Windows), so naming a path never fails.
 std::string path_in_message(const std::filesystem::path& path);
 
 // A path from UTF-8 text (checked: "Invalid UTF-8 text") or from UTF-16 text (checked: "Invalid Windows path").

@@ -72,7 +72,7 @@ fs::path default_destination(Platform platform) {
     if (platform == Platform::steamdeck) return platform::executable_path().parent_path() / "Steamdeck";
     auto data = platform::local_app_data_folder();
     require(data.has_value(), "Cannot locate the user Programs folder");
-    return *data / "Programs/Tessavon";
+    return *data / "Programs" / "Tessavon";
 }
 
 void check_free_space(const fs::path& folder) {

@@ -65,7 +65,7 @@ bool set_complete(const fs::path& root, const std::string& stem, const std::stri
                   const std::string& source_label, FileDigests& digests) {
     if (root.empty()) return false;
     try {
-        return check_movie_set(root / movies_folder_name, stem, source_sha256, source_label, digests);
+        return check_movie_set(movies_folder(root), stem, source_sha256, source_label, digests);
     } catch (const std::exception&) {
         return false;
     }
@@ -94,7 +94,7 @@ bool movie_set_complete(const fs::path& root, const std::string& stem, const std
 }
 
 MovieSets::MovieSets(const MovieContext& context)
-    : context_(context), movies_(context.files.data_folder() / movies_folder_name) {}
+    : context_(context), movies_(movies_folder(context.files.data_folder())) {}
 
 void MovieSets::handle_asset(const Json& asset, const ResourceGroup& group, const std::vector<Json>& pending) {
     const std::string stem = stem_of(asset.at("path").get<std::string>());
@@ -135,7 +135,7 @@ void MovieSets::check_ownership(const std::string& stem, const std::vector<Json>
 // The set's four targets pass to the transaction; from a cache they become links to its files, or copies
 // where no link can be made (another volume).
 void MovieSets::take_over(const std::string& stem, bool cached, FileDigests& digests) const {
-    const fs::path cache_movies = context_.options.cache_data / movies_folder_name;
+    const fs::path cache_movies = movies_folder(context_.options.cache_data);
     std::vector<fs::path> targets;
     for (const char* extension : movie_set_extensions) {
         targets.push_back(installed_path(movies_, stem + extension));

@@ -12,8 +12,11 @@
 
 namespace tessavon::setup {
 
-// Where a data folder (or a cache folder laid out like one) keeps its movie sets.
-inline constexpr const char* movies_folder_name = "media/movies";
+// Where a data folder (or a cache folder laid out like one) keeps its movie sets: its media/movies, joined
+// component by component so that the path shows the system's separator.
+inline std::filesystem::path movies_folder(const std::filesystem::path& root) {
+    return root / "media" / "movies";
+}
 
 // The four files of a set, in the order they are taken over from a cache.
 inline constexpr const char* movie_set_extensions[] = {".mp4", ".json", ".txt", ".aperture"};

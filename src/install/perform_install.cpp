@@ -17,6 +17,7 @@
 #include "install/install_lock.h"
 #include "install/installed_files.h"
 #include "install/movie_handler.h"
+#include "install/movie_sets.h"
 #include "install/phase_timer.h"
 #include "install/publication.h"
 #include "install/recipe.h"
@@ -70,7 +71,7 @@ void check_existing_folder(InstalledFiles& files, const InstallOptions& options)
     files.check_existing_metadata();
     files.check_program_files();
     files.check_existing_data_folder();
-    if (!options.cache_data.empty()) refuse_links_in_tree(options.cache_data / "media/movies");
+    if (!options.cache_data.empty()) refuse_links_in_tree(movies_folder(options.cache_data));
     check_free_space(files.folder());
 }
 

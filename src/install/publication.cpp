@@ -74,7 +74,7 @@ Json run_publication(InstallContext& context) {
     add_shortcuts(context, metadata, context.warnings);
     context.files.write_installation_metadata(metadata);
     result["warnings"] = context.warnings;
-    result["destination"] = path_to_utf8(context.files.folder());
+    result["destination"] = display_path(context.files.folder());
     result["platform"] = platform_name(context.options.platform);
     result["reused_assets"] = context.reused;
     result["converted_movies"] = context.converted_movies;

@@ -37,11 +37,11 @@ std::string make_shortcut(const fs::path& folder, ShortcutFolder kind) {
     if (fs::exists(status)) {
         require(!is_reparse_point(link) && fs::is_regular_file(status), "Existing shortcut cannot be inspected");
         auto existing = platform::shortcut_target(link);
-        require(existing.has_value() && folded(*existing) == folded(path_to_utf8(target)),
+        require(existing.has_value() && folded(*existing) == folded(display_path(target)),
                 "An existing Tessavon shortcut points to another installation");
     }
     platform::write_shortcut(link, {target, folder, "Tessavon", target});
-    return path_to_utf8(link);
+    return display_path(link);
 }
 
 }  // namespace

@@ -67,11 +67,7 @@ std::u16string shortcut_summary(const InstallOptions& options) {
 }
 
 std::u16string path_display_text(const std::filesystem::path& path) {
-    try {
-        return utf8_to_utf16(path_to_utf8(path));
-    } catch (const std::exception&) {
-        return utf8_to_utf16(replace_invalid_utf8(path.string()));
-    }
+    return utf8_to_utf16(replace_invalid_utf8(path_in_message(path)));
 }
 
 int completed_phases(int progress) {

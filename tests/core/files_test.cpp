@@ -52,9 +52,11 @@ TEST_F(FilesTest, WriteFileFailures) {
     fs::create_directories(folder_ / "a-folder");
     EXPECT_EQ(setup_error_message([&] { write_file(folder_ / "a-folder", std::string_view("x")); }),
               "Cannot write " + (folder_ / "a-folder").string());
-    // The device that is always full: the open works, the write cannot finish.
+    // The device that is always full: the open works, the write cannot finish. (Wine has it too; the message
+    // names it with the system's separator.)
     EXPECT_EQ(setup_error_message([&] { write_file("/dev/full", std::string_view("x")); }),
-              "Could not finish writing /dev/full: No space left on device");
+              "Could not finish writing " + fs::path("/dev/full").make_preferred().string() +
+                  ": No space left on device");
 
     write_file(folder_ / "plain-file", std::string_view("x"));
     try {

@@ -94,8 +94,32 @@ TEST(PathToUtf8, APathIsTextOnlyWhenItsBytesAreUtf8) {
     EXPECT_EQ(utf16_to_path(u"data/ü.bmp"), std::filesystem::path("data/ü.bmp"));
 }
 
+// Paths joined from texts written with "/" read with the system's separator: a backslash on Windows, "/" elsewhere.
+TEST(DisplayPath, ShowsTheSystemsSeparatorBetweenComponents) {
+    const std::string sep(1, static_cast<char>(std::filesystem::path::preferred_separator));
+    struct Case {
+        std::filesystem::path path;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {utf8_to_path("games/Tessavon ü"), "games" + sep + "Tessavon ü"},
+        {std::filesystem::path("base") / "data" / "media/movies" / "opening.aperture",
+         "base" + sep + "data" + sep + "media" + sep + "movies" + sep + "opening.aperture"},
+        {utf8_to_path("Programs/Tessavon/"), "Programs" + sep + "Tessavon" + sep},
+        {std::filesystem::path("Tessavon.iso"), "Tessavon.iso"},
+        {std::filesystem::path(), ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(display_path(c.path), c.shown) << c.path;
+        EXPECT_EQ(path_in_message(c.path), c.shown) << c.path;
+    }
+#ifndef _WIN32
+    EXPECT_EQ(setup_error_message([] { display_path(std::filesystem::path("/games/caf\xE9")); }),
+              "Invalid Windows path");
+#endif
+}
+
 TEST(PathInMessage, NamesEveryPathInAMessage) {
-    EXPECT_EQ(path_in_message(utf8_to_path("games/Tessavon ü")), "games/Tessavon ü");
 #ifndef _WIN32
     EXPECT_EQ(path_in_message(std::filesystem::path("/games/caf\xE9")), "/games/caf\xE9");  // the name's own bytes
 #else

@@ -45,7 +45,7 @@ Bytes forged_movie(bool audio) {
 }
 
 fs::path movies_of(const fs::path& root) {
-    return root / movies_folder_name;
+    return movies_folder(root);
 }
 
 void edit_metadata(const fs::path& movies, const std::function<void(Json&)>& edit) {

@@ -12,7 +12,7 @@ namespace tessavon::setup::platform {
 namespace {
 
 [[noreturn]] void fail_flush(const std::filesystem::path& path, DWORD code) {
-    throw SetupError("Cannot flush " + path_to_utf8(path) + ": " + system_error_text(static_cast<int>(code)));
+    throw SetupError("Cannot flush " + path_in_message(path) + ": " + system_error_text(static_cast<int>(code)));
 }
 
 // Folders open only with backup semantics; flushing needs write access to the handle.

@@ -82,14 +82,14 @@ void JournalFile::reserve(std::uint64_t size) {
 }
 
 void JournalFile::fail(int code) const {
-    throw SetupError("Cannot write " + path_to_utf8(path_) + ": " + system_error_text(code));
+    throw SetupError("Cannot write " + path_in_message(path_) + ": " + system_error_text(code));
 }
 
 void remove_durably(const std::filesystem::path& path) {
     if (!DeleteFileW(extended_path(path).c_str())) {
         DWORD code = GetLastError();
         if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return;
-        throw SetupError("Cannot remove " + path_to_utf8(path) + ": " + system_error_text(static_cast<int>(code)));
+        throw SetupError("Cannot remove " + path_in_message(path) + ": " + system_error_text(static_cast<int>(code)));
     }
     flush_folder(path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path());
 }

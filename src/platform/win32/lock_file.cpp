@@ -21,12 +21,12 @@ int create_exclusive_file(const std::filesystem::path& path, const std::string& 
     if (handle == INVALID_HANDLE_VALUE) {
         DWORD code = GetLastError();
         require(code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS, exists_message);
-        throw SetupError("Cannot create " + path_to_utf8(path) + ": " + system_error_text(static_cast<int>(code)));
+        throw SetupError("Cannot create " + path_in_message(path) + ": " + system_error_text(static_cast<int>(code)));
     }
     int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY);
     if (descriptor < 0) {
         CloseHandle(handle);
-        throw SetupError("Cannot create " + path_to_utf8(path) + ": " + system_error_text(ERROR_TOO_MANY_OPEN_FILES));
+        throw SetupError("Cannot create " + path_in_message(path) + ": " + system_error_text(ERROR_TOO_MANY_OPEN_FILES));
     }
     return descriptor;
 }

@@ -6,7 +6,8 @@
 //   tessavon-wizard-driver install    <setup.exe> <iso> <destination> <screenshots folder>
 //   tessavon-wizard-driver cancel     <setup.exe> <iso> <destination> <screenshots folder>
 //   tessavon-wizard-driver wrong-disc <setup.exe> <iso> <destination> <screenshots folder>
-//   tessavon-wizard-driver scaled     <setup.exe> <iso> <destination> <screenshots folder>   (at 144 DPI)
+//   tessavon-wizard-driver scaled     <setup.exe> <iso> <destination> <screenshots folder>   (at 144 DPI; the
+//                                     destination is not given to setup, which proposes its default)
 //
 // The wrong disc is made beside the destination; its message box text is left in the screenshots folder as
 // wrong-disc-message.txt (and the file's path as wrong-disc-path.txt) for the caller to compare.
@@ -659,9 +660,10 @@ int wrong_disc(const fs::path& setup, const fs::path& iso, const fs::path& desti
 }
 
 // At 144 DPI every layout number is scaled by 144 / 96 with MulDiv's rounding: the window, the controls, the
-// header band (and so where its stars fall) and the accent rule.
-int scaled(const fs::path& setup, const fs::path& iso, const fs::path& destination) {
-    Setup run(setup, {L"--iso", iso.wstring(), L"--destination", destination.wstring()});
+// header band (and so where its stars fall) and the accent rule. Started without a destination, the location
+// page shows the default one with the system's separators, and its rows' dots are smooth.
+int scaled(const fs::path& setup, const fs::path& iso) {
+    Setup run(setup, {L"--iso", iso.wstring()});
     HWND window = run.window;
     wait_for_title(window, L"Choose a version", 30);
     const Capture shot = shoot(window, "page0-version-144dpi");
@@ -692,6 +694,26 @@ int scaled(const fs::path& setup, const fs::path& iso, const fs::path& destinati
     const Star first = header_stars(scale(880), scale(104)).front();
     expect_pixel(shot, first.x, first.y, first.colour, "the first star of the band at 144 DPI");
     expect_pixel(shot, scale(596) + 12, scale(605) + 27, accent, "the primary button at 144 DPI");
+
+    click(window, id_primary);
+    wait_for_title(window, L"Game disc", 30);
+    click(window, id_primary);
+    wait_for_title(window, L"Install location", 60);
+    const std::wstring shown = text_of(control(window, id_destination_edit));
+    check(shown.find(L'/') == std::wstring::npos && shown.ends_with(L"\\Programs\\Tessavon"),
+          "the default destination reads " + narrow(shown));
+    const Capture location = shoot(window, "page2-location-144dpi");
+    // The dot of the "Space required" row, (282, 291)-(289, 298) at 96 DPI: accent in the middle, a soft edge.
+    const RECT dot{scale(282), scale(291), scale(289), scale(298)};
+    expect_pixel(location, (dot.left + dot.right) / 2, (dot.top + dot.bottom) / 2, accent, "the middle of a row dot");
+    int soft = 0;
+    for (int y = dot.top; y < dot.bottom; ++y) {
+        for (int x = dot.left; x < dot.right; ++x) {
+            const Pixel p = location.at(x, y);
+            soft += p != accent && p != hex(0x0B0F16) ? 1 : 0;
+        }
+    }
+    check(soft >= 16, "a row dot at 144 DPI has " + std::to_string(soft) + " soft edge pixels");
     click(window, id_cancel);
     const DWORD code = run.wait_for_exit(60);
     check(code == 0, "the exit code after Cancel on page 0 is " + std::to_string(code));
@@ -717,7 +739,7 @@ int wmain(int argc, wchar_t** argv) {
         } else if (scenario == L"cancel") {
             cancel(setup, iso, destination);
         } else if (scenario == L"scaled") {
-            scaled(setup, iso, destination);
+            scaled(setup, iso);
         } else if (scenario == L"wrong-disc") {
             wrong_disc(setup, iso, destination, destination.parent_path() / "not-a-disc");
         } else {
