@@ -53,6 +53,32 @@ std::uint32_t pixel_of(Colour colour) {
     return std::uint32_t{colour.r} << 16 | std::uint32_t{colour.g} << 8 | colour.b;
 }
 
+// Each 4 x 4 block of `colours` averaged into its pixel of `shown`, where the block's `mask` shows the shape.
+void shrink(PixelBitmap& colours, PixelBitmap& mask, PixelBitmap& shown, int width, int height) {
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            int covered = 0;
+            int r = 0, g = 0, b = 0;
+            for (int dy = 0; dy < supersampling; ++dy) {
+                for (int dx = 0; dx < supersampling; ++dx) {
+                    const int bx = x * supersampling + dx;
+                    const int by = y * supersampling + dy;
+                    covered += (mask.at(bx, by) & 0xFF) != 0 ? 1 : 0;
+                    const std::uint32_t p = colours.at(bx, by);
+                    r += static_cast<int>(p >> 16 & 0xFF);
+                    g += static_cast<int>(p >> 8 & 0xFF);
+                    b += static_cast<int>(p & 0xFF);
+                }
+            }
+            if (covered == 0) continue;
+            constexpr int samples = supersampling * supersampling;
+            shown.at(x, y) = static_cast<std::uint32_t>((r + samples / 2) / samples) << 16 |
+                             static_cast<std::uint32_t>((g + samples / 2) / samples) << 8 |
+                             static_cast<std::uint32_t>((b + samples / 2) / samples);
+        }
+    }
+}
+
 // Renders `draw` four times larger, starting from the shape's background colour (or, for a shape without one,
 // from what the DC already shows), then shrinks it by averaging each 4 x 4 block, as halftone stretching does
 // on Windows (Wine's samples instead). Pixels the shape does not touch at all keep what the DC shows, so a
@@ -84,28 +110,7 @@ void supersampled(HDC dc, RECT rect, std::optional<Colour> background, Draw draw
     draw(colours.dc(), ox, oy, false);
     draw(mask.dc(), ox, oy, true);
     GdiFlush();
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            int covered = 0;
-            int r = 0, g = 0, b = 0;
-            for (int dy = 0; dy < supersampling; ++dy) {
-                for (int dx = 0; dx < supersampling; ++dx) {
-                    const int bx = x * supersampling + dx;
-                    const int by = y * supersampling + dy;
-                    covered += (mask.at(bx, by) & 0xFF) != 0 ? 1 : 0;
-                    const std::uint32_t p = colours.at(bx, by);
-                    r += static_cast<int>(p >> 16 & 0xFF);
-                    g += static_cast<int>(p >> 8 & 0xFF);
-                    b += static_cast<int>(p & 0xFF);
-                }
-            }
-            if (covered == 0) continue;
-            constexpr int samples = supersampling * supersampling;
-            shown.at(x, y) = static_cast<std::uint32_t>((r + samples / 2) / samples) << 16 |
-                             static_cast<std::uint32_t>((g + samples / 2) / samples) << 8 |
-                             static_cast<std::uint32_t>((b + samples / 2) / samples);
-        }
-    }
+    shrink(colours, mask, shown, width, height);
     BitBlt(dc, visible.left, visible.top, width, height, shown.dc(), 0, 0, SRCCOPY);
 }
 

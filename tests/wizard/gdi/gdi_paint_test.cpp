@@ -1,7 +1,7 @@
 // The Windows view's GDI painting, read back from real GDI bitmaps: the progress bar's dot at 1%, shapes
-// smoothed by rendering four times larger and shrinking with halftone stretching, 2-pixel gradient bands,
-// glyph colours, and text spaced and centred. Runs under Wine like any Windows program; exit code 0 when
-// every check held.
+// smoothed by rendering four times larger and averaging back (the rows' dots among them), the focus ring's
+// width, 2-pixel gradient bands, glyph colours, and text spaced and centred. Runs under Wine like any Windows
+// program; exit code 0 when every check held.
 #include <windows.h>
 
 #include <cmath>
