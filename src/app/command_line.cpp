@@ -9,10 +9,25 @@
 namespace tessavon::setup {
 namespace {
 
+// An argument that is not text; the report path may still follow it.
+class InvalidArgumentText : public SetupError {
+public:
+    InvalidArgumentText() : SetupError("Invalid Windows path") {}
+};
+
 // Arguments arrive as bytes; one that is not UTF-8 could not have come from a Windows command line.
 const std::string& checked_argument(const std::string& argument) {
-    require(is_valid_utf8(argument), "Invalid Windows path");
+    if (!is_valid_utf8(argument)) throw InvalidArgumentText();
     return argument;
+}
+
+// The options that take the next argument as their value.
+bool takes_value(std::string_view option) {
+    for (std::string_view known :
+         {"--iso", "--destination", "--platform", "--cache-data", "--report", "--verify-installation"}) {
+        if (option == known) return true;
+    }
+    return false;
 }
 
 class ArgumentReader {
@@ -20,7 +35,8 @@ public:
     explicit ArgumentReader(const std::vector<std::string>& arguments) : arguments_(arguments) {}
 
     bool done() const { return next_ >= arguments_.size(); }
-    const std::string& option() { return checked_argument(arguments_[next_++]); }
+    const std::string& option() { return checked_argument(raw_option()); }
+    const std::string& raw_option() { return arguments_[next_++]; }
     // A value option takes the next argument, whatever it looks like.
     const std::string& raw_value() {
         require(!done(), "Incomplete setup argument");
@@ -40,17 +56,18 @@ Platform platform_value(std::string_view text) {
     throw SetupError("--platform must be windows or steamdeck");
 }
 
-}  // namespace
-
-void parse_command_line(const std::vector<std::string>& arguments, CommandLine& command_line) {
-    if (arguments.size() >= 2 && arguments[1] == "--convert-movie") {
-        command_line.silent = true;
-        command_line.worker = true;
-        command_line.worker_values.assign(arguments.begin() + 2, arguments.end());
-        return;
+// Only the report path is taken from the arguments after one that is not text; values are skipped as values.
+void find_report_path(ArgumentReader& reader, CommandLine& command_line) {
+    while (!reader.done()) {
+        const std::string& option = reader.raw_option();
+        if (!takes_value(option) || reader.done()) continue;
+        const std::string& value = reader.raw_value();
+        if (option == "--report" && is_valid_utf8(value)) command_line.report_path = utf8_to_path(value);
     }
+}
+
+void parse_options(ArgumentReader& reader, CommandLine& command_line) {
     InstallOptions& options = command_line.options;
-    ArgumentReader reader(arguments);
     while (!reader.done()) {
         const std::string& option = reader.option();
         if (option == "--install") {
@@ -93,6 +110,25 @@ void parse_command_line(const std::vector<std::string>& arguments, CommandLine& 
         } else {
             throw SetupError("Unknown setup argument: " + option);
         }
+    }
+}
+
+}  // namespace
+
+void parse_command_line(const std::vector<std::string>& arguments, CommandLine& command_line) {
+    if (arguments.size() >= 2 && arguments[1] == "--convert-movie") {
+        command_line.silent = true;
+        command_line.worker = true;
+        command_line.worker_values.assign(arguments.begin() + 2, arguments.end());
+        return;
+    }
+    ArgumentReader reader(arguments);
+    try {
+        parse_options(reader, command_line);
+    } catch (const InvalidArgumentText&) {
+        // The failure report is written wherever a later --report names a readable path.
+        find_report_path(reader, command_line);
+        throw;
     }
 }
 

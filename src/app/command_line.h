@@ -28,7 +28,8 @@ struct CommandLine {
 };
 
 // Reads the arguments (program path first) left to right into `command_line`. It is filled in as
-// each argument is read, so when this throws it shows the silent flag and report path as they stood then.
+// each argument is read, so when this throws it shows the silent flag and report path as they stood then;
+// after an argument that is not text, a later --report still gives the report path for that failure.
 void parse_command_line(const std::vector<std::string>& arguments, CommandLine& command_line);
 
 // First match wins: worker, help, version, validation, verification, package check, install, wizard.

@@ -2,10 +2,11 @@
 #include "app/run_modes.h"
 
 #include <atomic>
-#include <mutex>
+#include <optional>
 #include <string>
 
 #include "app/default_iso.h"
+#include "app/progress_printer.h"
 #include "core/error.h"
 #include "core/report.h"
 #include "core/text.h"
@@ -19,16 +20,6 @@ namespace {
 // Set by Ctrl-C, a closed terminal or a shutdown; the installation then ends as a cancelled one.
 std::atomic<bool> interrupted{false};
 
-// One line per status, "75% Preparing movie: name"; movie threads report too, so lines are written whole.
-StatusCallback progress_printer() {
-    return [](const std::u16string& text, int progress) {
-        static std::mutex mutex;
-        std::string line = std::to_string(progress) + "% " + utf16_to_utf8(text) + "\n";
-        std::lock_guard lock(mutex);
-        platform::write_standard_error(line);
-    };
-}
-
 }  // namespace
 
 Json run_install(InstallOptions options, bool progress) {
@@ -38,7 +29,12 @@ Json run_install(InstallOptions options, bool progress) {
     require(!options.iso_path.empty() && !options.destination.empty(), "--install requires an ISO and --destination");
     Report report;
     report.cancel = &interrupted;
-    if (progress) report.callback = progress_printer();
+    // Ended before a failure's own line is written: the printer goes before the failure handler runs.
+    std::optional<ProgressPrinter> printer;
+    if (progress) {
+        printer.emplace(platform::standard_error_terminal_columns());
+        report.callback = printer->callback();
+    }
     return perform_install(options, report);
 }
 

@@ -21,7 +21,8 @@ Json run_installation_verification(const std::filesystem::path& data_folder);
 Json run_package_check(const SetupPackage& package);
 
 // The install result of an installation without user interface. An interrupt request (Ctrl-C, SIGTERM, SIGHUP)
-// cancels it; with `progress` every status text goes to standard error with its percentage.
+// cancels it; with `progress` every status text goes to standard error with its percentage, on a terminal as
+// one line redrawn in place.
 Json run_install(InstallOptions options, bool progress);
 
 // Converts one movie from the five worker values; returning means success.

@@ -66,6 +66,10 @@ int report_failure(const CommandLine& command_line, std::string_view message) {
     // output); made valid, it can still be written as JSON and shown.
     std::string text = replace_invalid_utf8(message);
     if (command_line.worker) platform::write_standard_error(text + "\n");
+    // Whoever asked to follow a silent mode sees how it ended.
+    if (command_line.progress && command_line.silent && !command_line.worker) {
+        platform::write_standard_error("Tessavon Setup: " + text + "\n");
+    }
     if (!command_line.report_path.empty()) {
         Json report = Json::object();
         report["success"] = false;

@@ -13,7 +13,8 @@ namespace tessavon::setup {
 int setup_main(const std::vector<std::string>& arguments);
 
 // What a failure leaves behind: the worker's line on standard error, the failure report, the
-// message for a user who is not in a silent mode. Returns the exit code 1.
+// message for a user who is not in a silent mode, and for one who asked for --progress the
+// message's line on standard error. Returns the exit code 1.
 int report_failure(const CommandLine& command_line, std::string_view message);
 
 }  // namespace tessavon::setup

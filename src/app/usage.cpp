@@ -23,7 +23,7 @@ std::string usage_text() {
            "  --no-start-menu                       create no Start menu shortcut\n"
            "  --no-shortcuts                        create no shortcut\n"
            "  --report <file>                       write the JSON report to this file\n"
-           "  --progress                            print each status of an installation on standard error\n"
+           "  --progress                            show an installation's progress and a failure on standard error\n"
            "  --help                                print this text\n"
            "  --version                             print the program's version\n"
            "\n"

@@ -186,6 +186,18 @@ TEST(ParseCommandLine, AFailureLeavesTheStateAsItStoodAtTheFailingArgument) {
          expect([](CommandLine& c) { c.install = c.silent = true; }),
          "Invalid Windows path"},
         {{"--report", "r\xED\xA0\x80.json"}, CommandLine{}, "Invalid Windows path"},
+        // After an argument that is not text only a readable report path is still taken, the last such one;
+        // the values of the other options are skipped as values, and nothing else changes.
+        {{"--install", "--destination", "d\xFF", "--report", "r.json"},
+         expect([](CommandLine& c) {
+             c.install = c.silent = true;
+             c.report_path = "r.json";
+         }),
+         "Invalid Windows path"},
+        {{"\xC3\x28", "--validate-iso", "--report", "a.json", "--report", "r\xFF.json", "--iso", "--report"},
+         expect([](CommandLine& c) { c.report_path = "a.json"; }),
+         "Invalid Windows path"},
+        {{"--iso", "x\xFF", "--destination", "--report", "--report"}, CommandLine{}, "Invalid Windows path"},
     };
     for (const ParseCase& c : cases) check_parse(c);
 }

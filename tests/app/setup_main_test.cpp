@@ -1,12 +1,18 @@
 // The real tessavon-setup run as a child: exit codes, report files, what reaches standard error.
 #include "app/setup_main.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
+#include <regex>
 
 #include "app/usage.h"
 #include "core/files.h"
@@ -69,6 +75,8 @@ TEST_F(SetupMainTest, ASilentModeFailureExitsWithOneAndOnlyWritesTheReport) {
         {{"--report", report_.string(), "--check-package", "--iso"}, "Incomplete setup argument"},
         {{"--report", report_.string(), "--validate-iso", "--platform", "Windows"},
          "--platform must be windows or steamdeck"},
+        // The report path after an argument that is not text still receives the failure.
+        {{"--install", "--destination", "d\xFF", "--report", report_.string()}, "Invalid Windows path"},
     };
     for (const Case& c : cases) {
         fs::remove_all(folder_ / "reports");
@@ -91,6 +99,28 @@ TEST_F(SetupMainTest, AReportPathAfterTheFailingArgumentIsNeverWritten) {
     EXPECT_EQ(result.exit_code, 1u);
     EXPECT_EQ(result.output, "");
     EXPECT_FALSE(fs::exists(folder_ / "reports"));
+}
+
+TEST_F(SetupMainTest, WithProgressAFailedModeEndsWithItsMessage) {
+    const std::string missing_iso = (folder_ / "missing.iso").string();
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string statuses;  // printed before the failure
+    };
+    const Case cases[] = {
+        {{"--install", "--iso", missing_iso, "--destination", (folder_ / "game").string()},
+         "1% Validate the original Tessavon disc\n"},
+        {{"--validate-iso"}, ""},
+        {{"--install", "--bogus"}, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"--report", report_.string(), "--progress"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        SetupRun result = run(arguments);
+        EXPECT_EQ(result.exit_code, 1u);
+        const std::string error = read_json_file(report_).at("error").get<std::string>();
+        EXPECT_EQ(result.output, c.statuses + "Tessavon Setup: " + error + "\n") << c.arguments.front();
+    }
 }
 
 TEST_F(SetupMainTest, WithoutADisplayTheWizardModeFailsVisibly) {
@@ -288,6 +318,91 @@ TEST(SetupConveniences, ProgressPrintsEveryStatusWithItsPercentageAndOnlyWhenAsk
     testing_support::ChildRun quiet = testing_support::run_child(setup_program, install, folder.path());
     EXPECT_EQ(quiet.exit_code, 0u);
     EXPECT_EQ(quiet.output, "");
+}
+
+// The setup program with standard error on a pseudo-terminal `columns` wide; what it drew there, with the
+// terminal's own "\r\n" line ends made "\n" again.
+testing_support::ChildRun run_on_terminal(const std::vector<std::string>& options, const fs::path& folder,
+                                          unsigned short columns) {
+    int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(terminal, 0);
+    EXPECT_EQ(::grantpt(terminal), 0);
+    EXPECT_EQ(::unlockpt(terminal), 0);
+    const std::string name = ::ptsname(terminal);
+    std::vector<std::string> arguments = {setup_program.string()};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(terminal);
+        ::setsid();
+        int side = ::open(name.c_str(), O_RDWR);
+        winsize size{};
+        size.ws_row = 24;
+        size.ws_col = columns;
+        ::ioctl(side, TIOCSWINSZ, &size);
+        ::dup2(side, STDERR_FILENO);
+        ::close(side);
+        if (::chdir(folder.c_str()) != 0) ::_exit(127);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    std::string drawn;
+    char buffer[4096];
+    for (;;) {
+        // Once the child and its workers have closed the terminal, reading it fails.
+        ssize_t got = ::read(terminal, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        drawn.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(terminal);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    for (std::size_t at = 0; (at = drawn.find("\r\n", at)) != std::string::npos;) drawn.replace(at, 2, "\n");
+    return {static_cast<std::uint32_t>(WIFEXITED(status) ? WEXITSTATUS(status) : 128), drawn};
+}
+
+TEST(SetupConveniences, OnATerminalProgressRedrawsOneLineThatEndsWithTheResult) {
+    if (!build_supports_demo_disc()) GTEST_SKIP() << "this build supports another disc";
+    testing_support::ScratchFolder folder;
+    const unsigned short columns = 72;
+    testing_support::ChildRun shown =
+        run_on_terminal({"--install", "--iso", (demo_folder / "Tessavon.iso").string(), "--destination",
+                         (folder / "game").string(), "--platform", "steamdeck", "--progress"},
+                        folder.path(), columns);
+    ASSERT_EQ(shown.exit_code, 0u) << shown.output;
+    // One line, rewritten from its start, never as wide as the terminal, ended once.
+    ASSERT_TRUE(shown.output.starts_with("\r") && shown.output.ends_with("\n")) << shown.output;
+    EXPECT_EQ(std::count(shown.output.begin(), shown.output.end(), '\n'), 1) << shown.output;
+    std::vector<std::string> drawings;
+    std::string text = shown.output.substr(1, shown.output.size() - 2);
+    for (std::size_t start = 0, end; start <= text.size(); start = end + 1) {
+        end = std::min(text.find('\r', start), text.size());
+        drawings.push_back(text.substr(start, end - start));
+        EXPECT_LT(drawings.back().size(), columns) << drawings.back();
+    }
+    const std::regex movie(R"( 7\d% \[#{15}-{5}\] \d+:\d\d(, about \d+:\d\d left)?  Preparing movie: \w+ *)");
+    EXPECT_TRUE(std::any_of(drawings.begin(), drawings.end(), [&](const std::string& d) {
+        return std::regex_match(d, movie);
+    })) << shown.output;
+    EXPECT_TRUE(std::regex_match(drawings.back(),
+                                 std::regex(R"(100% \[#{20}\] \d+:\d\d  Portable Steam Deck folder is ready *)")))
+        << drawings.back();
+
+    // A failure ends the drawn line; its message follows on a line of its own.
+    testing_support::ChildRun failed =
+        run_on_terminal({"--install", "--iso", (folder / "missing.iso").string(), "--destination",
+                         (folder / "other").string(), "--progress", "--report", (folder / "report.json").string()},
+                        folder.path(), columns);
+    EXPECT_EQ(failed.exit_code, 1u);
+    const std::string error = read_json_file(folder / "report.json").at("error").get<std::string>();
+    EXPECT_TRUE(std::regex_match(failed.output, std::regex("\r  1% \\[-{20}\\] \\d+:\\d\\d  Validate the original "
+                                                           "Tessavon disc\nTessavon Setup: " +
+                                                           error + "\n")))
+        << failed.output;
 }
 
 // Standard error is a pipe whose reader has gone: the failure's line cannot be written, the exit code stays 1.
