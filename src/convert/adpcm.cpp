@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "convert/output_limits.h"
 #include "core/error.h"
 
 namespace tessavon::setup {
@@ -321,12 +322,14 @@ void decode_checked_adpcm_runs(std::span<const AdpcmRun> runs) {
     for (int l = 0; l < filled; ++l) decode_lane_to_end(lanes[l]);
 }
 
-DecodedSample decode_sample(ByteView body, std::uint64_t offset, bool terminated) {
+DecodedSample decode_sample(ByteView body, std::uint64_t offset, bool terminated, std::uint64_t pcm_limit,
+                            std::string_view output) {
     require(offset <= body.size(), "Sample offset is invalid");
     DecodedSample sample;
     AdpcmState state;
     std::uint64_t decoded = 0;
     for (; body.size() - offset >= adpcm_block_size; offset += adpcm_block_size) {
+        check_output_size(sample.pcm.size() + adpcm_block_samples * 2, pcm_limit, output);
         std::uint8_t flags = read_u8(body, offset + 1);
         if (flags & flag_loop_start) sample.loop_start = static_cast<std::uint32_t>(decoded);
         decode_adpcm_block(body, offset, state, sample.pcm);

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <span>
+#include <string_view>
 
 #include "core/bytes.h"
 
@@ -50,6 +52,9 @@ struct AdpcmRun {
 void decode_checked_adpcm_runs(std::span<const AdpcmRun> runs);
 
 // The sample that starts at byte `offset` of `body`; with `terminated` it must end with an end-flagged block.
-DecodedSample decode_sample(ByteView body, std::uint64_t offset, bool terminated);
+// PCM that would grow past `pcm_limit` bytes fails with OutputTooLarge(`output`) before it is decoded.
+DecodedSample decode_sample(ByteView body, std::uint64_t offset, bool terminated,
+                            std::uint64_t pcm_limit = std::numeric_limits<std::uint64_t>::max(),
+                            std::string_view output = {});
 
 }  // namespace tessavon::setup

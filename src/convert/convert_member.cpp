@@ -28,24 +28,29 @@ Bytes convert_texture(Converter converter, ByteView source, const Json& asset) {
 }
 
 // "rate" is read before "channels", so a record lacking both names "rate".
-Bytes convert_stream(ByteView source, const Json& asset) {
+Bytes convert_stream(ByteView source, const Json& asset, std::uint64_t limit) {
     const auto rate = static_cast<std::uint32_t>(number_parameter(asset, "rate"));
     const auto channels = static_cast<std::uint32_t>(number_parameter(asset, "channels"));
+    // Every 2048 bytes of source give 7168 bytes of sound, known before any is decoded.
+    check_output_size(wav_header_size + source.size() / 2048 * 7168, limit);
     return make_wav(decode_stream(source, channels), channels, rate);
 }
 
 }  // namespace
 
-Bytes convert_member(std::string_view kind, ByteView source, const Json& asset) {
-    if (kind == "raw") return to_bytes(source);
+Bytes convert_member(std::string_view kind, ByteView source, const Json& asset, std::uint64_t limit) {
+    if (kind == "raw") {
+        check_output_size(source.size(), limit);
+        return to_bytes(source);
+    }
     if (kind == "effect-bitmap-v1") return convert_texture(convert_rgb16_texture, source, asset);
     if (kind == "rgba-bitmap-v1") return convert_texture(convert_rgba_texture, source, asset);
     if (kind == "effect-index-bitmap-v1") return convert_texture(convert_indexed_texture, source, asset);
-    if (kind == "speech-vocabulary-v1") return convert_speech_vocabulary(source);
-    if (kind == "motion-sounds-v1") return convert_motion_sounds(source);
-    if (kind == "inventory-tsv-v1") return convert_inventory(source);
-    if (kind == "interaction-tsv-v1") return convert_interactions(source);
-    if (kind == "stream-wav-v1") return convert_stream(source, asset);
+    if (kind == "speech-vocabulary-v1") return convert_speech_vocabulary(source, limit);
+    if (kind == "motion-sounds-v1") return convert_motion_sounds(source, limit);
+    if (kind == "inventory-tsv-v1") return convert_inventory(source, limit);
+    if (kind == "interaction-tsv-v1") return convert_interactions(source, limit);
+    if (kind == "stream-wav-v1") return convert_stream(source, asset, limit);
     throw SetupError("Unsupported native conversion: " + std::string(kind));
 }
 

@@ -29,7 +29,7 @@ void check_bank(ByteView sequence, ByteView header, ByteView body) {
     require(valid, "Unsupported music bank");
 }
 
-void write_channel_rows(std::string& text, ByteView sequence, int variant) {
+void write_channel_rows(TextOutput& text, ByteView sequence, int variant) {
     for (std::uint32_t c = 0; c < 16; ++c) {
         ByteView channel = subview(sequence, 16 + 16 * c, 16);
         require(variant != 2 || read_u8(channel, 9) == 0, "Music modulation requires native LFO");
@@ -44,7 +44,7 @@ void write_channel_rows(std::string& text, ByteView sequence, int variant) {
     }
 }
 
-void write_tone_row(std::string& text, std::uint32_t program, ByteView tone, std::uint32_t index) {
+void write_tone_row(TextOutput& text, std::uint32_t program, ByteView tone, std::uint32_t index) {
     std::uint8_t low = read_u8(tone, 0);
     std::uint8_t high = read_u8(tone, 1);
     require(low <= high && high <= 127 && read_u8(tone, 2) <= 127 && read_u8(tone, 11) <= 127 &&
@@ -59,7 +59,7 @@ void write_tone_row(std::string& text, std::uint32_t program, ByteView tone, std
     row.end();
 }
 
-void write_program_rows(std::string& text, ByteView header, BankSamples& samples, int variant) {
+void write_program_rows(TextOutput& text, ByteView header, BankSamples& samples, int variant) {
     std::uint64_t table = read_u32le(header, 16);
     std::uint32_t count = read_u16le(header, table) + 1u;
     require(count <= max_programs, "Too many music programs");
@@ -122,7 +122,7 @@ void check_controller(std::uint8_t d1, std::uint8_t d2, std::uint32_t time, int 
 }
 
 // Writes the event rows and returns the end event's time.
-std::uint32_t write_event_rows(std::string& text, ByteView sequence, Timing timing, int variant) {
+std::uint32_t write_event_rows(TextOutput& text, ByteView sequence, Timing timing, int variant) {
     std::uint64_t position = events_start;
     std::uint8_t status = 0;
     bool loop_start = false;
@@ -162,7 +162,7 @@ std::uint32_t write_event_rows(std::string& text, ByteView sequence, Timing timi
 
 }  // namespace
 
-NamedOutputs convert_music(ByteView sequence, ByteView header, ByteView body, int variant) {
+NamedOutputs convert_music(ByteView sequence, ByteView header, ByteView body, int variant, const OutputLimits& limits) {
     check_bank(sequence, header, body);
     std::uint16_t value = read_u16le(sequence, 0);
     Timing timing;
@@ -173,17 +173,20 @@ NamedOutputs convert_music(ByteView sequence, ByteView header, ByteView body, in
             "Invalid music timing");
 
     NamedOutputs outputs;
-    std::string rows;
+    // The rows after the first two, which need the end time; they alone already count against the limit.
+    TextOutput rows("sequence.tsv", limits.limit("sequence.tsv"));
     write_velocity_row(rows, header, read_u32le(header, 20), "Invalid music velocity map");
     write_channel_rows(rows, sequence, variant);
-    BankSamples samples(body, outputs, rows);
+    BankSamples samples(body, outputs, rows, limits);
     write_program_rows(rows, header, samples, variant);
     std::uint32_t end_time = write_event_rows(rows, sequence, timing, variant);
+    if (!limits.wants("sequence.tsv")) return outputs;
 
     std::string text;
     TsvRow(text).field("TESSAVON_MUSIC").field(static_cast<std::uint32_t>(variant)).end();
     TsvRow(text).field(variant == 1 ? "loop" : "length").field(end_time).field(value).end();
-    text += rows;
+    text += rows.text;
+    limits.check("sequence.tsv", text.size());
     outputs["sequence.tsv"] = Bytes(text.begin(), text.end());
     return outputs;
 }

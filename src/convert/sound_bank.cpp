@@ -79,7 +79,7 @@ void check_header(ByteView header, ByteView body) {
     require(valid, "Unsupported keyed sound bank");
 }
 
-void write_lfo_rows(std::string& text, ByteView header) {
+void write_lfo_rows(TextOutput& text, ByteView header) {
     std::uint32_t table = read_u32le(header, 24);
     if (table == absent) return;
     std::uint32_t last = read_u16le(header, table);
@@ -94,7 +94,7 @@ void write_lfo_rows(std::string& text, ByteView header) {
     }
 }
 
-void write_program_rows(std::string& text, ByteView header, BankSamples& samples, KeyRanges& ranges) {
+void write_program_rows(TextOutput& text, ByteView header, BankSamples& samples, KeyRanges& ranges) {
     std::uint64_t table = read_u32le(header, 36);
     std::uint32_t count = read_u16le(header, table) + 1u;
     require(count <= max_programs, "Too many effect programs");
@@ -203,7 +203,7 @@ std::vector<EffectEvent> parse_sequence(ByteView header, std::uint64_t start, co
     return events;
 }
 
-void write_event_row(std::string& text, const EffectEvent& event) {
+void write_event_row(TextOutput& text, const EffectEvent& event) {
     TsvRow row(text);
     row.field(event_name(event.kind));
     for (std::size_t i = 0; i < field_count(event.kind); ++i) {
@@ -217,7 +217,7 @@ void write_event_row(std::string& text, const EffectEvent& event) {
     row.end();
 }
 
-void write_sequence_rows(std::string& text, ByteView header, const KeyRanges& ranges) {
+void write_sequence_rows(TextOutput& text, ByteView header, const KeyRanges& ranges) {
     std::uint64_t groups_table = read_u32le(header, 28);
     std::uint32_t groups = read_u16le(header, groups_table) + 1u;
     require(groups <= max_groups, "Too many effect groups");
@@ -239,21 +239,23 @@ void write_sequence_rows(std::string& text, ByteView header, const KeyRanges& ra
 
 }  // namespace
 
-NamedOutputs convert_sound_bank(ByteView header, ByteView body) {
+NamedOutputs convert_sound_bank(ByteView header, ByteView body, const OutputLimits& limits) {
     check_header(header, body);
     NamedOutputs outputs;
-    std::string text;
+    TextOutput text("bank.tsv", limits.limit("bank.tsv"));
     TsvRow(text).field("TESSAVON_SOUND_BANK").field(1u).end();
     TsvRow(text).field("master").field(read_u8(header, read_u32le(header, 32))).end();
     write_velocity_row(text, header, read_u32le(header, 20), "Invalid velocity map");
     write_lfo_rows(text, header);
 
-    BankSamples samples(body, outputs, text);
+    BankSamples samples(body, outputs, text, limits);
     KeyRanges ranges;
     write_program_rows(text, header, samples, ranges);
+    // The sequences are only rows of the table: without it they are not even read.
+    if (!limits.wants("bank.tsv")) return outputs;
     write_sequence_rows(text, header, ranges);
 
-    outputs["bank.tsv"] = Bytes(text.begin(), text.end());
+    outputs["bank.tsv"] = Bytes(text.text.begin(), text.text.end());
     return outputs;
 }
 

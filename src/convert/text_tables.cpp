@@ -1,6 +1,7 @@
 // The game's binary lookup tables (speech words, motion sound cues, inventory, interactions) to text tables.
 #include "convert/text_tables.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -13,8 +14,24 @@
 namespace tessavon::setup {
 namespace {
 
-Bytes to_output(const std::string& text) {
-    return to_bytes(as_bytes(text));
+Bytes to_output(const TextOutput& output) {
+    return to_bytes(as_bytes(output.text));
+}
+
+// What a text may still reserve: its expected size, but never more than its limit.
+std::uint64_t reservation(std::uint64_t expected, std::uint64_t limit) {
+    return std::min(expected, limit);
+}
+
+// The escaped text of a string that runs from `offset` to its NUL or to the end of the file. Its text is at
+// least half as long as its bytes, so a string with no NUL within twice `room` bytes cannot fit and is not read
+// further.
+std::string inventory_string(ByteView source, std::uint64_t offset, std::uint64_t room) {
+    ByteView rest = subview(source, offset, source.size() - offset);
+    const std::uint64_t window = room >= rest.size() / 2 ? rest.size() : 2 * room + 2;
+    const void* nul = window == 0 ? nullptr : std::memchr(rest.data(), 0, window);
+    if (nul == nullptr && window < rest.size()) throw OutputTooLarge("");
+    return escape_text(decode_game_text(rest));
 }
 
 bool is_control_word(std::string_view text) {
@@ -36,13 +53,13 @@ void append_float_field(TsvRow& row, ByteView source, std::uint64_t offset) {
 
 }  // namespace
 
-Bytes convert_speech_vocabulary(ByteView source) {
+Bytes convert_speech_vocabulary(ByteView source, std::uint64_t limit) {
     std::uint64_t end = read_u32le(source, 0);
     std::uint32_t count = read_u32le(source, 4);
     require(end >= 8 && end <= source.size() && count >= 1 && count <= 4096, "Invalid speech word table");
     ByteView words = subview(source, 0, end);
-    std::string text;
-    text.reserve(64 + end * 3 / 2 + std::uint64_t{count} * 12);
+    TextOutput text("", limit);
+    text.text.reserve(reservation(64 + end * 3 / 2 + std::uint64_t{count} * 12, limit));
     TsvRow(text).field("TESSAVON_SPEECH_VOCABULARY").field(1u).end();
     TsvRow(text).field("id").field("kind").field("text").end();
     std::uint64_t position = 8;
@@ -62,13 +79,13 @@ Bytes convert_speech_vocabulary(ByteView source) {
     return to_output(text);
 }
 
-Bytes convert_motion_sounds(ByteView source) {
+Bytes convert_motion_sounds(ByteView source, std::uint64_t limit) {
     require(fixed_string(source, 0, 3) == "mse" && read_u32le(source, 4) == 0x20020720,
             "Unsupported motion sound table");
     std::uint64_t count = read_u32le(source, 8);
     require(source.size() == 16 + 8 * count, "Invalid motion sound length");
-    std::string text;
-    text.reserve(32 + count * 24);
+    TextOutput text("", limit);
+    text.text.reserve(reservation(32 + count * 24, limit));
     TsvRow(text).field("TESSAVON_MOTION_SOUNDS").field(1u).end();
     for (std::uint64_t r = 0; r < count; ++r) {
         std::uint64_t at = 16 + 8 * r;
@@ -83,13 +100,13 @@ Bytes convert_motion_sounds(ByteView source) {
     return to_output(text);
 }
 
-Bytes convert_inventory(ByteView source) {
+Bytes convert_inventory(ByteView source, std::uint64_t limit) {
     require(fixed_string(source, 0, 4) == "itd " && read_u32le(source, 4) == 0x10000, "Unsupported inventory table");
     std::uint64_t count = read_u32le(source, 8);
     std::uint64_t table_end = 16 + 32 * count;
     require(source.size() >= table_end, "Truncated inventory");
-    std::string text;
-    text.reserve(32 + count * 64);
+    TextOutput text("", limit);
+    text.text.reserve(reservation(32 + count * 64, limit));
     TsvRow(text).field("TESSAVON_INVENTORY").field(1u).end();
     std::unordered_set<std::int32_t> ids;
     ids.reserve(count);
@@ -100,7 +117,8 @@ Bytes convert_inventory(ByteView source) {
         for (int k = 1; k >= 0; --k) {
             std::uint64_t offset = read_u32le(source, at + 16 + 4 * k);
             require(offset >= table_end && offset < source.size(), "Invalid inventory string offset");
-            names[k] = escape_text(decode_game_text(subview(source, offset, source.size() - offset)));
+            const std::uint64_t used = text.text.size() + names[0].size() + names[1].size();
+            names[k] = inventory_string(source, offset, limit > used ? limit - used : 0);
         }
         TsvRow row(text);
         for (std::uint64_t field : {0, 4, 8, 12, 24, 28}) row.field(read_i32le(source, at + field));
@@ -109,13 +127,13 @@ Bytes convert_inventory(ByteView source) {
     return to_output(text);
 }
 
-Bytes convert_interactions(ByteView source) {
+Bytes convert_interactions(ByteView source, std::uint64_t limit) {
     require(fixed_string(source, 0, 4) == "ana " && read_u32le(source, 4) == 0x10000, "Unsupported interaction table");
     std::uint64_t count = read_u32le(source, 8);
     std::uint64_t offsets_end = 16 + 4 * count;
     require(count <= 65536 && source.size() >= offsets_end, "Truncated interaction offsets");
-    std::string text;
-    text.reserve(32 + source.size() * 2);
+    TextOutput text("", limit);
+    text.text.reserve(reservation(32 + source.size() * 2, limit));
     TsvRow(text).field("TESSAVON_INTERACTIONS").field(1u).end();
     for (std::uint64_t r = 0; r < count; ++r) {
         std::uint64_t start = read_u32le(source, 16 + 4 * r);

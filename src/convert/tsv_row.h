@@ -8,11 +8,15 @@
 #include <string_view>
 #include <type_traits>
 
+#include "convert/output_limits.h"
+
 namespace tessavon::setup {
 
 class TsvRow {
 public:
     explicit TsvRow(std::string& out) : out_(out) {}
+    // The row's end checks the text against its limit.
+    explicit TsvRow(TextOutput& out) : out_(out.text), limit_(out.limit), name_(out.name) {}
 
     TsvRow& field(std::string_view text) {
         separate();
@@ -39,7 +43,10 @@ public:
         return *this;
     }
 
-    void end() { out_.push_back('\n'); }
+    void end() {
+        out_.push_back('\n');
+        check_output_size(out_.size(), limit_, name_);
+    }
 
 private:
     void separate() {
@@ -48,6 +55,8 @@ private:
     }
 
     std::string& out_;
+    std::uint64_t limit_ = no_output_limit;
+    std::string_view name_;
     bool first_ = true;
 };
 

@@ -2,6 +2,7 @@
 #include "convert/voice_bank.h"
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,10 +43,12 @@ struct VoiceData {
     }
 };
 
-// Number of blocks up to and including the first end-flagged one (or all of them), each checked.
-std::uint64_t blocks_to_decode(const VoiceData& data) {
+// Number of blocks up to and including the first end-flagged one (or all of them), each checked; more than
+// `max_blocks` fail with OutputTooLarge(`name`) as soon as they are met.
+std::uint64_t blocks_to_decode(const VoiceData& data, std::uint64_t max_blocks, const std::string& name) {
     std::uint64_t total = (data.bank_part.size() + data.stream_part.size()) / adpcm_block_size;
     for (std::uint64_t index = 0; index < total; ++index) {
+        check_output_size(index + 1, max_blocks, name);
         ByteView block = data.block(index);
         check_adpcm_block_header(block);
         if (read_u8(block, 1) & 1) return index + 1;
@@ -53,13 +56,15 @@ std::uint64_t blocks_to_decode(const VoiceData& data) {
     return total;
 }
 
-// The "lfac" chunk of a facial track, checked pose by pose.
-Bytes facial_chunk(ByteView bank, std::uint32_t facial) {
+// The "lfac" chunk of a facial track, checked pose by pose; one larger than `limit` fails with
+// OutputTooLarge(`name`) before its poses are read.
+Bytes facial_chunk(ByteView bank, std::uint32_t facial, std::uint64_t limit, const std::string& name) {
     std::uint32_t poses = read_u32le(bank, facial);
     std::uint32_t length = read_u32le(bank, std::uint64_t{facial} + 4);
     require(poses >= 2 && poses <= max_poses && length != 0 && read_u32le(bank, std::uint64_t{facial} + 8) == 0 &&
                 read_u32le(bank, std::uint64_t{facial} + 12) == 0,
             "Invalid voice facial track");
+    check_output_size(20 + 16 * std::uint64_t{poses}, limit, name);
 
     Bytes chunk;
     chunk.reserve(20 + 16 * std::uint64_t{poses});
@@ -92,19 +97,21 @@ struct PlannedLine {
     AdpcmRun run{};
 };
 
-PlannedLine plan_line(const VoiceEntry& entry, ByteView bank, ByteView stream) {
+PlannedLine plan_line(const VoiceEntry& entry, ByteView bank, ByteView stream, const std::string& name,
+                      std::uint64_t limit) {
     VoiceData data;
     data.bank_part = subview(bank, entry.data_offset, entry.in_bank);
     if (entry.in_bank < entry.length) {
         data.stream_part = subview(stream, std::uint64_t{entry.sector} * sector_size, entry.length - entry.in_bank);
     }
-    std::uint64_t blocks = blocks_to_decode(data);
+    const std::uint64_t room = limit > wav_header_size ? limit - wav_header_size : 0;
+    std::uint64_t blocks = blocks_to_decode(data, room / (adpcm_block_samples * 2), name);
     std::uint64_t pcm_size = blocks * adpcm_block_samples * 2;
     PlannedLine line;
     Bytes& wav = line.wav;
     // The header's checks come before the facial track's, and before the PCM is allocated.
     append_wav_header(wav, pcm_size, 1, entry.rate);
-    Bytes chunk = entry.facial_offset != 0 ? facial_chunk(bank, entry.facial_offset) : Bytes{};
+    Bytes chunk = entry.facial_offset != 0 ? facial_chunk(bank, entry.facial_offset, room - pcm_size, name) : Bytes{};
     wav.reserve(wav_header_size + pcm_size + chunk.size());
     wav.resize(wav_header_size + pcm_size);
     if (!chunk.empty()) {
@@ -122,7 +129,7 @@ PlannedLine plan_line(const VoiceEntry& entry, ByteView bank, ByteView stream) {
 
 }  // namespace
 
-NamedOutputs convert_voice_bank(ByteView bank, ByteView stream) {
+NamedOutputs convert_voice_bank(ByteView bank, ByteView stream, const OutputLimits& limits) {
     require(bank.size() >= 16, "Truncated voice bank");
     bool version2 = read_u32le(bank, 0) == signature_v2 && read_u32le(bank, 4) == 0x20000;
     require(version2 || (read_u32le(bank, 0) == signature_v1 && read_u32le(bank, 4) == 0x10000),
@@ -134,6 +141,7 @@ NamedOutputs convert_voice_bank(ByteView bank, ByteView stream) {
             "Invalid voice bank directory");
 
     NamedOutputs outputs;
+    std::set<std::string> unwanted;
     std::vector<AdpcmRun> runs;
     std::vector<AdpcmState> states(count);
     runs.reserve(count);
@@ -157,9 +165,15 @@ NamedOutputs convert_voice_bank(ByteView bank, ByteView stream) {
         }
         require(entry.data_offset >= data_start && entry.length != 0 && entry.length % 16 == 0, "Invalid voice sample");
 
-        PlannedLine line = plan_line(entry, bank, stream);
-        auto [where, inserted] = outputs.try_emplace(std::to_string(entry.id) + ".wav");
-        require(inserted, "Duplicate voice ID");
+        std::string name = std::to_string(entry.id) + ".wav";
+        // A line no asset installs is neither decoded nor kept; its id still counts.
+        if (!limits.wants(name)) {
+            require(unwanted.insert(name).second && !outputs.contains(name), "Duplicate voice ID");
+            continue;
+        }
+        PlannedLine line = plan_line(entry, bank, stream, name, limits.limit(name));
+        auto [where, inserted] = outputs.try_emplace(name);
+        require(inserted && !unwanted.contains(name), "Duplicate voice ID");
         where->second = std::move(line.wav);  // the buffer moves with it, so the run's target stays
         line.run.state = &states[e];
         line.run.out = where->second.data() + wav_header_size;

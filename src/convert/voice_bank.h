@@ -4,12 +4,14 @@
 #include <string>
 
 #include "convert/named_outputs.h"
+#include "convert/output_limits.h"
 #include "core/bytes.h"
 
 namespace tessavon::setup {
 
-// `stream` is the disc file named by the asset's "stream_source", or an empty view.
-NamedOutputs convert_voice_bank(ByteView bank, ByteView stream);
+// `stream` is the disc file named by the asset's "stream_source", or an empty view. Every line, or with bounded
+// `limits` only those it wants, each within its limit.
+NamedOutputs convert_voice_bank(ByteView bank, ByteView stream, const OutputLimits& limits = {});
 
 // The WAV file `name` ("<id>.wav") of a converted bank; a bank that lacks that line (a damaged or skipped entry)
 // fails with "Missing voice line: " + name.

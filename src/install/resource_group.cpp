@@ -1,6 +1,10 @@
 // One archive group of the resource stage: its members read once, and the conversions shared by its assets.
 #include "install/resource_group.h"
 
+#include <optional>
+#include <set>
+#include <utility>
+
 #include "convert/convert_member.h"
 #include "convert/font.h"
 #include "convert/music.h"
@@ -25,10 +29,22 @@ Bytes named_output(const NamedOutputs& outputs, const std::string& name) {
     return outputs.at(name);
 }
 
+// An output that outgrows the recipe's size can only differ from it.
+[[noreturn]] void throw_mismatch(const std::string& path) {
+    throw SetupError("Native converter output differs from reference: " + path);
+}
+
+// The recipe's size of what the asset installs, or no limit when it gives none (a plan being measured).
+std::uint64_t asset_limit(const Json& asset) {
+    auto bytes = asset.find("bytes");
+    return bytes != asset.end() && bytes->is_number_unsigned() ? bytes->get<std::uint64_t>() : no_output_limit;
+}
+
 }  // namespace
 
-ResourceGroup::ResourceGroup(Disc& disc, const Json& recipe, std::string archive, std::mutex* disc_lock)
-    : disc_(disc), disc_lock_(disc_lock), recipe_(recipe), archive_(std::move(archive)) {
+ResourceGroup::ResourceGroup(Disc& disc, const Json& recipe, std::string archive, std::mutex* disc_lock,
+                             std::vector<const Json*> assets)
+    : disc_(disc), disc_lock_(disc_lock), recipe_(recipe), archive_(std::move(archive)), assets_(std::move(assets)) {
     if (archive_ == recipe_archive || archive_ == executable_archive) return;
     Bytes file = read_disc_file(archive_);
     if (extension_of(archive_) == ".a") {
@@ -73,39 +89,99 @@ Bytes ResourceGroup::disc_archive_output(const Json& asset, const std::string& k
         return sound_output(asset, kind, names);
     }
     if (kind == "map-bitmap-v1" || kind == "pause-bitmap-v1") return palette_output(asset, names);
-    return convert_member(kind, member(names.front()), asset);
+    try {
+        return convert_member(kind, member(names.front()), asset, assets_.empty() ? no_output_limit : asset_limit(asset));
+    } catch (const OutputTooLarge&) {
+        throw_mismatch(asset.at("path").get<std::string>());
+    }
+}
+
+namespace {
+
+// The routes whose converter makes several outputs: the cache key of the asset's conversion and the name of the
+// output it installs. Anything else about the asset is left to its own turn.
+std::optional<std::pair<std::string, std::string>> shared_output(const Json& asset, const ArchiveMembers& members) {
+    const std::string kind = asset_kind(asset);
+    const std::string path = asset.at("path").get<std::string>();
+    const std::vector<std::string> names = split_member_names(asset.at("member").get<std::string>());
+    if (kind == "voice-wav-v1") return std::pair{"voice:" + names.front(), std::string(file_name_of(path))};
+    if (kind == "sound-bank-pcm-v1" || kind == "music-sequence-v2" || kind == "music-pcm-v1") {
+        return std::pair{sound_cache_key(kind, select_sound_members(kind, names, members)),
+                         sound_output_name(kind, path)};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void ResourceGroup::plan_shared_outputs() {
+    shared_.emplace();
+    std::set<std::string> unbounded;
+    for (const Json* asset : assets_) {
+        try {
+            auto output = shared_output(*asset, members_);
+            if (!output) continue;
+            const auto& [key, name] = *output;
+            const std::uint64_t limit = asset_limit(*asset);
+            if (limit == no_output_limit) unbounded.insert(key);
+            SharedOutputs& shared = (*shared_)[key];
+            shared.limits.allow(name, limit);
+            shared.paths.emplace(name, asset->at("path").get<std::string>());
+        } catch (const std::exception&) {
+            // a record that cannot be routed fails in its own turn
+        }
+    }
+    for (const std::string& key : unbounded) (*shared_)[key].limits = OutputLimits();
+}
+
+const OutputLimits& ResourceGroup::shared_limits(const std::string& key) {
+    if (assets_.empty()) return unbounded_;
+    if (!shared_) plan_shared_outputs();
+    auto found = shared_->find(key);
+    return found == shared_->end() ? unbounded_ : found->second.limits;
 }
 
 // A bank converter runs for the first asset of the group that needs it; later assets take its outputs.
 template <typename Convert>
-const NamedOutputs& ResourceGroup::cached(const std::string& key, const Convert& convert) {
+const NamedOutputs& ResourceGroup::cached(const std::string& key, const Json& asset, const Convert& convert) {
     auto it = cache_.find(key);
-    if (it == cache_.end()) it = cache_.emplace(key, convert()).first;
-    return it->second;
+    if (it != cache_.end()) return it->second;
+    try {
+        return cache_.emplace(key, convert(shared_limits(key))).first->second;
+    } catch (const OutputTooLarge& too_large) {
+        // Named after the asset that installs the output that outgrew its size.
+        const std::string path = asset.at("path").get<std::string>();
+        if (!shared_) throw_mismatch(path);
+        auto shared = shared_->find(key);
+        if (shared == shared_->end()) throw_mismatch(path);
+        auto named = shared->second.paths.find(too_large.output());
+        throw_mismatch(named == shared->second.paths.end() ? path : named->second);
+    }
 }
 
 Bytes ResourceGroup::voice_output(const Json& asset, const std::string& first) {
-    const NamedOutputs& outputs = cached("voice:" + first, [&] {
+    const NamedOutputs& outputs = cached("voice:" + first, asset, [&](const OutputLimits& limits) {
         const Bytes& bank = member(first);
         Bytes stream;
         if (asset.contains("stream_source")) stream = read_disc_file(asset.at("stream_source").get<std::string>());
-        return convert_voice_bank(bank, stream);
+        return convert_voice_bank(bank, stream, limits);
     });
     return voice_line(outputs, std::string(file_name_of(asset.at("path").get<std::string>())));
 }
 
 Bytes ResourceGroup::font_output(const Json& asset, const std::string& first) {
-    const NamedOutputs& outputs = cached("font:" + first, [&] { return convert_font(member(first)); });
+    const NamedOutputs& outputs =
+        cached("font:" + first, asset, [&](const OutputLimits&) { return convert_font(member(first)); });
     return named_output(outputs, std::string(file_name_of(asset.at("path").get<std::string>())));
 }
 
 Bytes ResourceGroup::sound_output(const Json& asset, const std::string& kind, const std::vector<std::string>& names) {
     const SoundMembers chosen = select_sound_members(kind, names, members_);
-    const NamedOutputs& outputs = cached(sound_cache_key(kind, chosen), [&] {
+    const NamedOutputs& outputs = cached(sound_cache_key(kind, chosen), asset, [&](const OutputLimits& limits) {
         const Bytes& header = member(chosen.header);
         const Bytes& body = member(chosen.body);
-        if (kind == "sound-bank-pcm-v1") return convert_sound_bank(header, body);
-        return convert_music(member(chosen.sequence), header, body, music_variant(kind));
+        if (kind == "sound-bank-pcm-v1") return convert_sound_bank(header, body, limits);
+        return convert_music(member(chosen.sequence), header, body, music_variant(kind), limits);
     });
     return named_output(outputs, sound_output_name(kind, asset.at("path").get<std::string>()));
 }
@@ -114,7 +190,12 @@ Bytes ResourceGroup::palette_output(const Json& asset, const std::vector<std::st
     require(names.size() == 2, "Indexed map has no palette");
     const Bytes& indices = member(names[0]);
     const Bytes& palette = member(names[1]);
-    return convert_member("rgba-bitmap-v1", expand_palette(indices, palette), asset);
+    try {
+        return convert_member("rgba-bitmap-v1", expand_palette(indices, palette), asset,
+                              assets_.empty() ? no_output_limit : asset_limit(asset));
+    } catch (const OutputTooLarge&) {
+        throw_mismatch(asset.at("path").get<std::string>());
+    }
 }
 
 }  // namespace tessavon::setup

@@ -3,9 +3,12 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "convert/named_outputs.h"
+#include "convert/output_limits.h"
 #include "core/bytes.h"
 #include "core/json.h"
 #include "disc/disc.h"
@@ -17,8 +20,11 @@ class ResourceGroup {
 public:
     // Reads what the archive text names: nothing for "OS.FAT" and "SLUS_990.77", else the disc file, once.
     // `disc` and `recipe` must outlive the group. With `disc_lock`, every read of the disc holds it, so that
-    // groups on several threads can share one disc.
-    ResourceGroup(Disc& disc, const Json& recipe, std::string archive, std::mutex* disc_lock = nullptr);
+    // groups on several threads can share one disc. The group's `assets` (which must outlive it too) bound every
+    // conversion by the "bytes" of what they install: an output that would grow past them fails at once, with
+    // the message of a digest mismatch; without them conversions are not bounded.
+    ResourceGroup(Disc& disc, const Json& recipe, std::string archive, std::mutex* disc_lock = nullptr,
+                  std::vector<const Json*> assets = {});
     ResourceGroup(const ResourceGroup&) = delete;
     ResourceGroup& operator=(const ResourceGroup&) = delete;
 
@@ -35,9 +41,17 @@ public:
     Bytes output(const Json& asset);
 
 private:
+    // What the group's assets install of one shared conversion, and which asset installs each output.
+    struct SharedOutputs {
+        OutputLimits limits = OutputLimits::bounded();
+        std::map<std::string, std::string> paths;
+    };
+
     Bytes disc_archive_output(const Json& asset, const std::string& kind);
     template <typename Convert>
-    const NamedOutputs& cached(const std::string& key, const Convert& convert);
+    const NamedOutputs& cached(const std::string& key, const Json& asset, const Convert& convert);
+    const OutputLimits& shared_limits(const std::string& key);
+    void plan_shared_outputs();
     Bytes voice_output(const Json& asset, const std::string& first);
     Bytes font_output(const Json& asset, const std::string& first);
     Bytes sound_output(const Json& asset, const std::string& kind, const std::vector<std::string>& names);
@@ -50,6 +64,9 @@ private:
     std::string archive_;
     ArchiveMembers members_;
     std::map<std::string, NamedOutputs> cache_;
+    std::vector<const Json*> assets_;
+    std::optional<std::map<std::string, SharedOutputs>> shared_;  // by cache key, worked out once
+    const OutputLimits unbounded_;
     mutable std::map<std::string, std::string> member_digests_;
 };
 

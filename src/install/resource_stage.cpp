@@ -159,8 +159,8 @@ PreparedGroup prepare_group(StageShared& shared, const std::string& archive, con
     }
     if (!any_pending || shared.stop) return prepared;
     try {
-        prepared.group =
-            std::make_unique<ResourceGroup>(shared.context.disc, shared.context.recipe, archive, &shared.disc_lock);
+        prepared.group = std::make_unique<ResourceGroup>(shared.context.disc, shared.context.recipe, archive,
+                                                         &shared.disc_lock, assets);
     } catch (...) {
         prepared.group_error = std::current_exception();
         return prepared;
@@ -213,7 +213,8 @@ void install_group(InstallContext& context, MovieHandler& movies, StageShared& s
                    const Group& group, PreparedGroup& prepared, const std::vector<std::size_t>& indexes) {
     if (prepared.group_error) std::rethrow_exception(prepared.group_error);
     if (!prepared.group)
-        prepared.group = std::make_unique<ResourceGroup>(context.disc, context.recipe, archive, &shared.disc_lock);
+        prepared.group =
+            std::make_unique<ResourceGroup>(context.disc, context.recipe, archive, &shared.disc_lock, group);
     ResourceGroup& resources = *prepared.group;
     std::vector<Json> pending;
     for (std::size_t i : indexes) pending.push_back(*group[i]);
