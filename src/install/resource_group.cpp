@@ -90,7 +90,8 @@ Bytes ResourceGroup::disc_archive_output(const Json& asset, const std::string& k
     }
     if (kind == "map-bitmap-v1" || kind == "pause-bitmap-v1") return palette_output(asset, names);
     try {
-        return convert_member(kind, member(names.front()), asset, assets_.empty() ? no_output_limit : asset_limit(asset));
+        return convert_member(kind, member(names.front()), asset,
+                              assets_.empty() ? no_output_limit : asset_limit(asset));
     } catch (const OutputTooLarge&) {
         throw_mismatch(asset.at("path").get<std::string>());
     }

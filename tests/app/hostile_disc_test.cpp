@@ -68,7 +68,8 @@ void spread_samples_over_one_run(ArchiveMembers& members) {
     put_u32(header, 36, table);
     append_u16le(header, 31);
     const std::uint16_t program_size = 8 + 16 * 128;
-    for (std::uint16_t u = 0; u < 32; ++u) append_u16le(header, static_cast<std::uint16_t>(2 + 2 * 32 + u * program_size));
+    for (std::uint16_t u = 0; u < 32; ++u)
+        append_u16le(header, static_cast<std::uint16_t>(2 + 2 * 32 + u * program_size));
     for (std::uint32_t u = 0; u < 32; ++u) {
         header.insert(header.end(), {0xFF, 0, 0, 0, 0, 0, 0, 127});
         for (std::uint32_t k = 0; k < 128; ++k) {
@@ -130,9 +131,8 @@ void forge_hostile_disc(const fs::path& iso, const std::string& archive,
         files[archive] = members.begin()->second;
     }
     forge::ArchiveStore store = forge::make_archive_store(files);
-    forge::write_iso_image(iso, {{"SLUS_990.77", demo.executable()},
-                                 {"OS.FAT", std::move(store.fat)},
-                                 {"OS.SNP", std::move(store.snp)}});
+    forge::write_iso_image(
+        iso, {{"SLUS_990.77", demo.executable()}, {"OS.FAT", std::move(store.fat)}, {"OS.SNP", std::move(store.snp)}});
 }
 
 struct MeasuredRun {

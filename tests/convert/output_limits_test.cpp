@@ -29,7 +29,8 @@ forge::SoundBankFiles example_sound_bank() {
     forge::EffectProgram program;
     program.tones = {forge::EffectTone{}, forge::EffectTone{.sample = 1}, forge::EffectTone{.sample = 2}};
     bank.programs = {program};
-    for (std::uint32_t i = 0; i < 3; ++i) bank.samples.push_back(forge::encode_adpcm(forge::synthetic_pcm(84 * (i + 1), i)));
+    for (std::uint32_t i = 0; i < 3; ++i)
+        bank.samples.push_back(forge::encode_adpcm(forge::synthetic_pcm(84 * (i + 1), i)));
     forge::EffectSequence sequence = {forge::EffectEvent{forge::EffectEventKind::note, {60, 100, 0, 0}, 12}};
     bank.groups = {forge::EffectGroup{sequence, sequence}};
     return forge::write_sound_bank(bank);
