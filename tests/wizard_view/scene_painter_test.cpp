@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "wizard/wizard_fixture.h"
 
 namespace tessavon::setup {
@@ -43,6 +45,28 @@ TEST_F(PaintedWizardTest, AWrappedTextIsMeasuredWithTheFontsThatPaintIt) {
     EXPECT_EQ(painter.text_height(u"First\nSecond", FontRole::body, 580), 2 * line);
     const std::u16string words = u"Setup checks your disc, installs the game and converts the original movies and audio.";
     EXPECT_GT(painter.text_height(words, FontRole::body, 120), 3 * line);
+}
+
+// Filling a Deck's screen, the layout is centred on the background, and a message's shade darkens both.
+TEST_F(PaintedWizardTest, TheShadeOfAMessageCoversTheBackgroundAroundTheLayout) {
+    OffscreenFrame deck(1280, 800);
+    ASSERT_EQ(deck.layout(), (sdl_view::WindowLayout{116, 108, 1}));
+    Wizard& wizard = make(Platform::steamdeck);
+    deck.render(wizard.scene().items);
+    EXPECT_EQ(deck.pixel(50, 400), palette::content);
+    EXPECT_EQ(deck.pixel(1275, 400), palette::content);
+    const Colour step_list = deck.pixel(120, 600);
+    EXPECT_EQ(step_list, palette::step_list);
+    wizard.report_error("Cannot open folder chooser");
+    deck.render(wizard.scene().items);
+    const Colour shaded = blend(palette::content, Colour{0, 0, 0}, palette::shade.a);
+    for (auto [x, y] : {std::pair{50, 400}, {1275, 400}, {640, 0}}) {
+        const Colour pixel = deck.pixel(x, y);
+        EXPECT_LE(std::abs(pixel.r - shaded.r) + std::abs(pixel.g - shaded.g) + std::abs(pixel.b - shaded.b), 3)
+            << x << ", " << y;
+    }
+    const Colour steps_shaded = deck.pixel(120, 600);
+    EXPECT_LT(steps_shaded.r + steps_shaded.g + steps_shaded.b, step_list.r + step_list.g + step_list.b);
 }
 
 }  // namespace

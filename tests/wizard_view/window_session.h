@@ -177,12 +177,15 @@ protected:
 // The setup program's window: started without a mode, found by its title, given keys and clicks.
 class SetupWindow : public WindowCamera {
 public:
-    // `shots` is the folder for this run's screenshots; the program starts in `working_folder`.
+    // `shots` is the folder for this run's screenshots; the program starts in `working_folder`, through
+    // `launcher` when given (a program and its arguments before setup's path, as "setpriv --reuid=...").
     SetupWindow(const std::vector<std::string>& options, const std::filesystem::path& working_folder,
-                std::filesystem::path shots)
+                std::filesystem::path shots, const std::vector<std::string>& launcher = {})
         : WindowCamera(std::move(shots)) {
-        std::vector<std::string> arguments = {setup_program.string()};
+        std::vector<std::string> arguments = launcher;
+        arguments.push_back(setup_program.string());
         arguments.insert(arguments.end(), options.begin(), options.end());
+        const std::filesystem::path program = launcher.empty() ? setup_program : std::filesystem::path(launcher[0]);
         {
             // In a sanitizer build the display libraries leave a few blocks of their own at exit (the session
             // bus, modules they unload); the window's run is judged by its exit code, so the child does not
@@ -191,7 +194,7 @@ public:
             std::optional<ScopedVariable> no_leak_check;
             if (sanitizer != nullptr)
                 no_leak_check.emplace("ASAN_OPTIONS", (std::string(sanitizer) + ":detect_leaks=0").c_str());
-            program_ = std::make_unique<platform::ChildProcess>(setup_program, arguments, working_folder);
+            program_ = std::make_unique<platform::ChildProcess>(program, arguments, working_folder);
         }
         find([this] {
             program_->collect_output(output_, 1 << 20);

@@ -86,6 +86,27 @@ void place(ImDrawData& data, const WindowLayout& layout, ImVec2 output) {
     data.DisplaySize = output;
 }
 
+// Paints the items; a translucent fill of the whole layout (the shade under a message or the browser) covers
+// the background around a layout that fills a larger window too.
+void paint_layer(const ScenePainter& painter, const std::vector<PaintItem>& items, ImDrawList& list, EditFieldHost& edits,
+                 const WindowLayout& layout, ImVec2 output) {
+    const Rect whole{0, 0, window_width, window_height};
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const auto* fill = std::get_if<FillRect>(&items[i]);
+        if (fill == nullptr || fill->colour.a == 255 || !(fill->rect == whole)) continue;
+        painter.paint({items.begin() + static_cast<std::ptrdiff_t>(start), items.begin() + static_cast<std::ptrdiff_t>(i)},
+                      list, edits);
+        const ImVec2 from(-static_cast<float>(layout.x), -static_cast<float>(layout.y));
+        const ImVec2 to(output.x - static_cast<float>(layout.x), output.y - static_cast<float>(layout.y));
+        list.PushClipRect(from, to, false);
+        list.AddRectFilled(from, to, IM_COL32(fill->colour.r, fill->colour.g, fill->colour.b, fill->colour.a));
+        list.PopClipRect();
+        start = i + 1;
+    }
+    painter.paint({items.begin() + static_cast<std::ptrdiff_t>(start), items.end()}, list, edits);
+}
+
 }  // namespace
 
 void render_frame(SDL_Renderer& renderer, const ScenePainter& painter, const std::vector<std::vector<PaintItem>>& layers,
@@ -103,6 +124,7 @@ void render_frame(SDL_Renderer& renderer, const ScenePainter& painter, const std
         io.MousePos.x -= static_cast<float>(layout.x);
         io.MousePos.y -= static_cast<float>(layout.y);
     }
+    const ImVec2 output(static_cast<float>(output_width), static_cast<float>(output_height));
     ImGui::NewFrame();
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
@@ -121,15 +143,16 @@ void render_frame(SDL_Renderer& renderer, const ScenePainter& painter, const std
             list.AddImage(band, ImVec2(0, 0),
                           ImVec2(static_cast<float>(painter.scaled(header_region.width)),
                                  static_cast<float>(painter.scaled(header_region.height))));
-            painter.paint(flatten({layer.begin() + static_cast<std::ptrdiff_t>(cached), layer.end()}), list, edits);
+            paint_layer(painter, flatten({layer.begin() + static_cast<std::ptrdiff_t>(cached), layer.end()}), list, edits,
+                        layout, output);
         } else {
-            painter.paint(flatten(layer), list, edits);
+            paint_layer(painter, flatten(layer), list, edits, layout, output);
         }
     }
     list.PopClipRect();
     ImGui::End();
     ImGui::Render();
-    place(*ImGui::GetDrawData(), layout, ImVec2(static_cast<float>(output_width), static_cast<float>(output_height)));
+    place(*ImGui::GetDrawData(), layout, output);
     SDL_SetRenderDrawColor(&renderer, palette::content.r, palette::content.g, palette::content.b, 255);
     SDL_RenderClear(&renderer);
     ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
@@ -142,7 +165,8 @@ OffscreenFrame::OffscreenFrame(int width, int height) : layout_(fit_layout(width
         if (surface_ != nullptr) SDL_FreeSurface(surface_);
         throw SetupError(std::string("Cannot create an offscreen renderer: ") + SDL_GetError());
     }
-    ImGui::CreateContext();
+    context_ = ImGui::CreateContext();
+    ImGui::SetCurrentContext(context_);
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
@@ -153,15 +177,17 @@ OffscreenFrame::OffscreenFrame(int width, int height) : layout_(fit_layout(width
 }
 
 OffscreenFrame::~OffscreenFrame() {
+    ImGui::SetCurrentContext(context_);
     header_.reset();
     ImGui_ImplSDLRenderer_Shutdown();
     ImGui::GetIO().Fonts->Clear();
-    ImGui::DestroyContext();
+    ImGui::DestroyContext(context_);
     SDL_DestroyRenderer(renderer_);
     SDL_FreeSurface(surface_);
 }
 
 void OffscreenFrame::render(const std::vector<PaintItem>& items) {
+    ImGui::SetCurrentContext(context_);
     ImGui_ImplSDLRenderer_NewFrame();
     ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
     render_frame(*renderer_, *painter_, {items}, *this, header_, layout_);

@@ -13,6 +13,7 @@
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
+struct ImGuiContext;
 
 namespace tessavon::setup::sdl_view {
 
@@ -64,6 +65,7 @@ private:
 
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
+    ImGuiContext* context_ = nullptr;  // each frame its own, so several can live side by side
     std::unique_ptr<FontSet> fonts_;
     std::unique_ptr<ScenePainter> painter_;
     HeaderCache header_;
