@@ -6,6 +6,7 @@
 #include <future>
 #include <thread>
 
+#include "support/scoped_variable.h"
 #include "wizard/sdl/wizard_window.h"
 #include "wizard/wizard_fixture.h"
 #include "wizard_view/window_session.h"
@@ -87,6 +88,53 @@ TEST_F(GamepadTest, TheGamepadAloneLeadsThroughEveryPageAndAnswersTheCancelQuest
     EXPECT_EQ(exit_code.get(), 0);
     EXPECT_TRUE(wizard.succeeded());
     EXPECT_FALSE(wizard.cancel_requested());
+}
+
+// Bright pixels (text) in a rectangle of the window.
+int text_pixels(const Screenshot& shot, Rect rect) {
+    int count = 0;
+    for (int y = rect.y; y < rect.bottom(); ++y) {
+        for (int x = rect.x; x < rect.right(); ++x) {
+            const testing_support::Pixel p = shot.at(x, y);
+            if (p.r + p.g + p.b > 3 * 120) ++count;
+        }
+    }
+    return count;
+}
+
+// In the browser the View button shows and hides the hidden folders: home holds only ".saves", listed second
+// (after the parent) once shown.
+TEST_F(GamepadTest, TheViewButtonShowsHiddenFoldersInTheBrowser) {
+    std::filesystem::create_directories(scratch / "home" / ".saves");
+    testing_support::ScopedVariable home{"HOME", (scratch / "home").c_str()};
+    InstallOptions options;
+    options.platform = Platform::steamdeck;
+    options.destination = scratch / "Tessavon";
+    Wizard wizard(options, services());
+    std::future<int> exit_code = std::async(std::launch::async, [&wizard] { return run_window(wizard); });
+    testing_support::WindowCamera camera(std::filesystem::path(TESSAVON_BINARY_DIR) / "wizard-screenshots" /
+                                         "TheViewButtonShowsHiddenFolders");
+    ASSERT_TRUE(camera.find([&] { return exit_code.wait_for(0ms) == std::future_status::ready; }));
+    camera.wait_for("version", [](const Screenshot& s) { return on_page(s, 0) && !shaded(s); });
+    press(SDL_CONTROLLER_BUTTON_START);  // Next
+    camera.wait_for("disc", [](const Screenshot& s) { return on_page(s, 1) && !shaded(s); });
+    press(SDL_CONTROLLER_BUTTON_LEFTSHOULDER);  // Next -> Back
+    press(SDL_CONTROLLER_BUTTON_LEFTSHOULDER);  // Back -> Browse...
+    press(SDL_CONTROLLER_BUTTON_A);
+    const Rect second_row{262, 160, 300, 24};
+    Screenshot plain = camera.wait_for("browser", [](const Screenshot& s) { return shaded(s); });
+    EXPECT_EQ(text_pixels(plain, second_row), 0) << "only the parent is listed";
+    press(SDL_CONTROLLER_BUTTON_BACK);
+    Screenshot shown = camera.wait_for("browser-hidden-shown", [&](const Screenshot& s) { return text_pixels(s, second_row) > 30; });
+    EXPECT_GT(text_pixels(shown, second_row), 30) << ".saves/ is listed";
+    press(SDL_CONTROLLER_BUTTON_BACK);
+    Screenshot hidden = camera.wait_for("browser-hidden-again", [&](const Screenshot& s) { return text_pixels(s, second_row) == 0; });
+    EXPECT_EQ(text_pixels(hidden, second_row), 0);
+    press(SDL_CONTROLLER_BUTTON_B);  // leaves the browser
+    camera.wait_for("disc-again", [](const Screenshot& s) { return on_page(s, 1) && !shaded(s); });
+    press(SDL_CONTROLLER_BUTTON_B);  // Cancel closes the wizard
+    ASSERT_EQ(exit_code.wait_for(30s), std::future_status::ready);
+    EXPECT_EQ(exit_code.get(), 0);
 }
 
 }  // namespace
