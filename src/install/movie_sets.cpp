@@ -11,6 +11,7 @@
 #include "core/sha256.h"
 #include "install/asset_routing.h"
 #include "install/recipe.h"
+#include "install/transaction.h"
 #include "movie/movie_conversion.h"
 
 namespace fs = std::filesystem;
@@ -133,7 +134,7 @@ void MovieSets::check_ownership(const std::string& stem, const std::vector<Json>
 }
 
 // The set's four targets pass to the transaction; from a cache they become links to its files, or copies
-// where no link can be made (another volume).
+// where no link can be made (another volume) or should be (a read-only file).
 void MovieSets::take_over(const std::string& stem, bool cached, FileDigests& digests) const {
     const fs::path cache_movies = movies_folder(context_.options.cache_data);
     std::vector<fs::path> targets;
@@ -141,20 +142,19 @@ void MovieSets::take_over(const std::string& stem, bool cached, FileDigests& dig
         targets.push_back(installed_path(movies_, stem + extension));
         if (!cached) targets.push_back(movie_partial_path(targets.back()));
     }
-    context_.files.transaction().announce(targets);
+    InstallTransaction& transaction = context_.files.transaction();
+    transaction.announce(targets);
     for (const char* extension : movie_set_extensions) {
         const fs::path target = installed_path(movies_, stem + extension);
-        context_.files.transaction().prepare_replace(target);
         digests.forget(target);
-        if (!cached) {
-            // The worker writes here first; a stopped worker's leftovers go with the rest of the transaction.
-            context_.files.transaction().prepare_replace(movie_partial_path(target));
+        if (cached) {
+            transaction.install_link_or_copy(target, installed_path(cache_movies, stem + extension));
             continue;
         }
-        const fs::path cached_file = installed_path(cache_movies, stem + extension);
-        std::error_code error;
-        fs::create_hard_link(cached_file, target, error);
-        if (error) fs::copy_file(cached_file, target);
+        transaction.prepare_replace(target);
+        // The worker writes here first and renames it over the target; made now, so that the journal names the
+        // file the target becomes, and a stopped worker's leftovers go with the rest of the transaction.
+        transaction.install_empty(movie_partial_path(target));
     }
 }
 

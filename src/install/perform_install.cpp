@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "core/error.h"
 #include "core/files.h"
@@ -75,21 +77,45 @@ void check_existing_folder(InstalledFiles& files, const InstallOptions& options)
     check_free_space(files.folder());
 }
 
-Json install(const InstallOptions& options, const Report& report, const InstallSources& sources) {
-    const PhaseTimer::Clock::time_point start = PhaseTimer::Clock::now();
-    Json timings = Json::object();
-    PhaseTimer timer(timings, start);
-    // Declared first so that on every way out it goes last, after the disc image and the package are closed.
-    std::optional<InstallLock> lock;
+// The folders that creating `folder` would make, deepest first.
+std::vector<fs::path> missing_folders(const fs::path& folder) {
+    std::vector<fs::path> missing;
+    for (fs::path path = folder; path.has_relative_path(); path = path.parent_path()) {
+        std::error_code error;
+        if (fs::symlink_status(path, error).type() != fs::file_type::not_found) break;
+        missing.push_back(path);
+    }
+    return missing;
+}
 
-    report.status(u"Validate the original Tessavon disc", 1);
-    std::unique_ptr<Disc> disc = sources.open_disc(options.iso_path);
-    const fs::path folder = validate_destination(options.destination, options);
-    std::unique_ptr<SetupPackage> package = sources.load_package();
-    const Json recipe = load_recipe(*package);
+// A failed installation takes away the folders it made for itself, once they are empty again; any that holds
+// something (another setup's lock, a file the user put there) stays.
+void remove_made_folders(const std::vector<fs::path>& made) {
+    for (const fs::path& folder : made) {
+        std::error_code error;
+        if (!fs::is_directory(fs::symlink_status(folder, error)) || !fs::is_empty(folder, error) || error) return;
+        fs::remove(folder, error);
+        if (error) return;
+    }
+}
 
-    create_folders(folder);
-    lock.emplace(folder);
+// Closes the disc image and the package when it goes, on every way out.
+struct SourcesCloser {
+    std::unique_ptr<Disc>& disc;
+    std::unique_ptr<SetupPackage>& package;
+    ~SourcesCloser() {
+        disc.reset();
+        package.reset();
+    }
+};
+
+// From the lock on: recovery, the checks, and the work under the transaction. The lock goes on every way out, last,
+// after the disc image and the package are closed.
+Json install_locked(const InstallOptions& options, const Report& report, std::unique_ptr<Disc>& disc,
+                    std::unique_ptr<SetupPackage>& package, const Json& recipe, const fs::path& folder,
+                    PhaseTimer& timer) {
+    InstallLock lock(folder);
+    SourcesCloser closer{disc, package};
     Json warnings = Json::array();
     // A run that was stopped is finished first, so the checks below see a folder as one whole run left it.
     if (std::optional<std::string> recovered = recover_interrupted_installation(folder)) warnings.push_back(*recovered);
@@ -101,15 +127,38 @@ Json install(const InstallOptions& options, const Report& report, const InstallS
 
     InstallContext context{options, report, *disc, recipe, files, transaction, timer, std::move(warnings)};
     Json result = run_under_transaction(context);
-    result["timings"] = timings;
-    result["seconds"] = PhaseTimer::seconds_between(start, PhaseTimer::Clock::now());
     disc.reset();
     package.reset();
-    const std::string lock_failure = lock->release();
+    const std::string lock_failure = lock.release();
     if (!lock_failure.empty()) {
         result["warnings"].push_back("Installed successfully, but the lock file could not be removed: " +
                                      lock_failure);
     }
+    return result;
+}
+
+Json install(const InstallOptions& options, const Report& report, const InstallSources& sources) {
+    const PhaseTimer::Clock::time_point start = PhaseTimer::Clock::now();
+    Json timings = Json::object();
+    PhaseTimer timer(timings, start);
+
+    report.status(u"Validate the original Tessavon disc", 1);
+    std::unique_ptr<Disc> disc = sources.open_disc(options.iso_path);
+    const fs::path folder = validate_destination(options.destination, options);
+    std::unique_ptr<SetupPackage> package = sources.load_package();
+    const Json recipe = load_recipe(*package);
+
+    const std::vector<fs::path> made = missing_folders(folder);
+    create_folders(folder);
+    Json result;
+    try {
+        result = install_locked(options, report, disc, package, recipe, folder, timer);
+    } catch (...) {
+        remove_made_folders(made);
+        throw;
+    }
+    result["timings"] = timings;
+    result["seconds"] = PhaseTimer::seconds_between(start, PhaseTimer::Clock::now());
     report.notify(
         options.platform == Platform::steamdeck ? u"Portable Steam Deck folder is ready" : u"Tessavon is installed",
         100);

@@ -1,14 +1,17 @@
-// The publication of a converted installation: data manifest, verification, program files, shortcuts, commit.
+// The publication of a converted installation: data manifest, verification, program files, commit, shortcuts.
 #include "install/publication.h"
 
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/installed_path.h"
+#include "core/json.h"
 #include "core/text.h"
 #include "install/recipe.h"
 #include "install/shortcuts.h"
+#include "install/transaction_journal.h"
 #include "install/verification.h"
 
 namespace fs = std::filesystem;
@@ -22,10 +25,13 @@ const char16_t* program_status(Platform platform) {
                                            : u"Install the native Windows executable";
 }
 
+constexpr const char* shortcut_warning = "Installed successfully, but a shortcut could not be created: ";
+constexpr const char* backup_warning = "Installed successfully, but a previous-file backup could not be removed: ";
+
 // Verification reads the manifest back from the folder, and takes the document written when it reads the same text.
-Json publish_data(InstallContext& context) {
+Json publish_data(InstallContext& context, Json& manifest) {
     InstalledFiles& files = context.files;
-    const Json manifest = files.build_data_manifest(context.disc.identity(), recipe_deferred(context.recipe));
+    manifest = files.build_data_manifest(context.disc.identity(), recipe_deferred(context.recipe));
     files.move_obsolete_data_files();
     const std::string text = files.write_data_manifest(manifest);
     context.report.status(u"Verify the installed game data", 85);
@@ -47,33 +53,112 @@ Json install_programs(InstallContext& context) {
     return metadata;
 }
 
-// Past the last cancellation point: a shortcut failure only costs a warning.
-void add_shortcuts(InstallContext& context, Json& metadata, Json& warnings) {
+// The shortcuts the metadata lists, checked before the commit and made after it: once the shortcuts exist nothing
+// may fail any more, or a failed installation would leave them pointing at nothing. False when a check failed: the
+// warning says why, the metadata lists none, and none is made.
+bool list_shortcuts(InstallContext& context, Json& metadata) {
     if (context.options.platform == Platform::steamdeck) {
         metadata["shortcuts"] = Json::array();
-        return;
+        return false;
     }
     try {
-        metadata["shortcuts"] = create_shortcuts(context.files.folder(), context.options.desktop_shortcut,
-                                                 context.options.start_menu_shortcut);
+        metadata["shortcuts"] = check_shortcuts(context.files.folder(), context.options.desktop_shortcut,
+                                                context.options.start_menu_shortcut);
+        return true;
     } catch (const std::exception& failure) {
-        warnings.push_back(std::string("Installed successfully, but a shortcut could not be created: ") +
-                           failure.what());
+        context.warnings.push_back(std::string(shortcut_warning) + failure.what());
+        return false;
+    }
+}
+
+// A shortcut that could not be made after all leaves the metadata listing none, as when its check fails; the
+// metadata is replaced through a transaction of its own, so a stop leaves one version or the other.
+void unlist_shortcuts(InstallContext& context, Json metadata) {
+    metadata.erase("shortcuts");
+    try {
+        InstallTransaction transaction(context.files.folder());
+        transaction.install_text(context.files.folder() / installation_metadata_name, to_json_text(metadata));
+        const CommitOutcome outcome = transaction.commit();
+        if (!outcome.backup_failure.empty()) context.warnings.push_back(backup_warning + outcome.backup_failure);
+    } catch (const std::exception& failure) {
+        context.warnings.push_back(std::string("Installed successfully, but ") + installation_metadata_name +
+                                   " still lists the shortcuts: " + failure.what());
+    }
+}
+
+// After the commit: what lies outside the installation folder. Nothing here fails the installation; a failure is
+// a warning.
+void add_shortcuts(InstallContext& context, const Json& metadata, bool listed) {
+    if (!listed) return;
+    try {
+        create_shortcuts(context.files.folder(), context.options.desktop_shortcut,
+                         context.options.start_menu_shortcut);
+    } catch (const std::exception& failure) {
+        context.warnings.push_back(std::string(shortcut_warning) + failure.what());
+        unlist_shortcuts(context, metadata);
+    }
+}
+
+// Every file the installation now holds and has verified or written: the data files, the program files and both
+// manifests.
+std::vector<fs::path> installed_files(const InstallContext& context, const Json& manifest, const Json& metadata) {
+    std::vector<fs::path> files = {context.files.folder() / installation_metadata_name,
+                                   context.files.data_folder() / data_manifest_name};
+    for (const Json& asset : manifest.at("assets"))
+        files.push_back(installed_path(context.files.data_folder(), asset.at("path").get<std::string>()));
+    for (const Json& file : metadata.at("files"))
+        files.push_back(installed_path(context.files.folder(), file.at("path").get<std::string>()));
+    return files;
+}
+
+// The commit's failures, and backups earlier runs could not delete, now deleted beside the verified files.
+void finish_cleanup(InstallContext& context, const CommitOutcome& outcome, const Json& manifest,
+                    const Json& metadata) {
+    std::string backup_failure = outcome.backup_failure;
+    if (outcome.record_failure.empty()) {
+        try {
+            const StaleBackups stale =
+                remove_stale_backups(installed_files(context, manifest, metadata), context.transaction.id());
+            if (!stale.removed.empty()) {
+                context.warnings.push_back(
+                    stale.removed.size() == 1
+                        ? "Setup removed a previous-file backup that an earlier installation left behind: " +
+                              path_in_message(stale.removed.front())
+                        : "Setup removed " + std::to_string(stale.removed.size()) +
+                              " previous-file backups that earlier installations left behind, such as " +
+                              path_in_message(stale.removed.front()));
+            }
+            if (backup_failure.empty()) backup_failure = stale.failure;
+        } catch (const std::exception&) {
+            // a path that cannot be formed names no backup of ours
+        }
+    }
+    if (!backup_failure.empty()) context.warnings.push_back(backup_warning + backup_failure);
+    if (!outcome.journal_failure.empty()) {
+        context.warnings.push_back("Installed successfully, but the installation journal could not be removed: " +
+                                   outcome.journal_failure);
+    }
+    if (!outcome.record_failure.empty()) {
+        context.warnings.push_back(
+            "Installed successfully, but the end of the installation could not be recorded, so the previous files "
+            "stay hidden beside the new ones until setup runs in this folder again: " +
+            outcome.record_failure);
     }
 }
 
 }  // namespace
 
 Json run_publication(InstallContext& context) {
-    Json result = publish_data(context);
+    Json manifest;
+    Json result = publish_data(context, manifest);
     Json metadata = install_programs(context);
 
     context.report.check_cancel();
     context.report.notify(u"Finish the verified installation", 97);
 
-    add_shortcuts(context, metadata, context.warnings);
+    const bool shortcuts = list_shortcuts(context, metadata);
     context.files.write_installation_metadata(metadata);
-    result["warnings"] = context.warnings;
+    result["warnings"] = Json::array();  // filled at the end, in this place among the keys
     result["destination"] = display_path(context.files.folder());
     result["platform"] = platform_name(context.options.platform);
     result["reused_assets"] = context.reused;
@@ -81,12 +166,12 @@ Json run_publication(InstallContext& context) {
     context.timer.lap("publication_seconds");
 
     context.report.notify(u"Finishing installation...", 99);
-    const std::string backup_failure = context.transaction.commit();
+    const CommitOutcome outcome = context.transaction.commit();
+    // From here on nothing fails the installation.
+    add_shortcuts(context, metadata, shortcuts);
+    finish_cleanup(context, outcome, manifest, metadata);
     context.timer.lap("cleanup_seconds");
-    if (!backup_failure.empty()) {
-        result["warnings"].push_back("Installed successfully, but a previous-file backup could not be removed: " +
-                                     backup_failure);
-    }
+    result["warnings"] = context.warnings;
     return result;
 }
 

@@ -22,12 +22,12 @@ std::u16string folded(std::string_view utf8) {
     return lower_code_units(utf8_to_utf16(utf8));
 }
 
-std::string make_shortcut(const fs::path& folder, ShortcutFolder kind) {
+// The shortcut file of one folder, after the checks that decide whether it may be written.
+fs::path checked_link(const fs::path& folder, ShortcutFolder kind) {
     auto known = kind == ShortcutFolder::desktop ? platform::desktop_folder() : platform::programs_menu_folder();
     require(known.has_value(), "Cannot locate shortcut folder");
     fs::path shortcut_folder = *known;
     if (kind == ShortcutFolder::programs_menu) shortcut_folder /= "Tessavon";
-    fs::create_directories(shortcut_folder);
     fs::path link = shortcut_folder / platform::shortcut_file_name("Tessavon");
     fs::path target = folder / "tessavon.exe";
 
@@ -40,11 +40,25 @@ std::string make_shortcut(const fs::path& folder, ShortcutFolder kind) {
         require(existing.has_value() && folded(*existing) == folded(display_path(target)),
                 "An existing Tessavon shortcut points to another installation");
     }
+    return link;
+}
+
+std::string make_shortcut(const fs::path& folder, ShortcutFolder kind) {
+    const fs::path link = checked_link(folder, kind);
+    fs::create_directories(link.parent_path());
+    const fs::path target = folder / "tessavon.exe";
     platform::write_shortcut(link, {target, folder, "Tessavon", target});
     return display_path(link);
 }
 
 }  // namespace
+
+std::vector<std::string> check_shortcuts(const fs::path& folder, bool desktop, bool start_menu) {
+    std::vector<std::string> links;
+    if (desktop) links.push_back(display_path(checked_link(folder, ShortcutFolder::desktop)));
+    if (start_menu) links.push_back(display_path(checked_link(folder, ShortcutFolder::programs_menu)));
+    return links;
+}
 
 std::vector<std::string> create_shortcuts(const fs::path& folder, bool desktop, bool start_menu) {
     std::vector<std::string> written;

@@ -14,7 +14,9 @@
 #include "core/text.h"
 #include "platform/durability.h"
 #include "platform/file_attributes.h"
+#include "platform/file_identity.h"
 #include "platform/guid.h"
+#include "platform/new_file.h"
 
 namespace fs = std::filesystem;
 
@@ -222,14 +224,46 @@ void InstallTransaction::prepare_replace(const fs::path& target) {
     entry.armed = true;
 }
 
+void InstallTransaction::write_new_file(const fs::path& target, const void* data, std::size_t size) {
+    platform::NewFile file(target);
+    // Named before anything is in it: a run stopped before this record leaves the file empty, which recovery
+    // also takes for one of the run's own.
+    journal_.record_made(target, file.number());
+    file.write(data, size);
+    file.close();
+}
+
 void InstallTransaction::install_bytes(const fs::path& target, ByteView bytes) {
     prepare_replace(target);
-    write_file(target, bytes);
+    write_new_file(target, bytes.data(), bytes.size());
 }
 
 void InstallTransaction::install_text(const fs::path& target, std::string_view text) {
     prepare_replace(target);
-    write_file(target, text);
+    write_new_file(target, text.data(), text.size());
+}
+
+void InstallTransaction::install_empty(const fs::path& target) {
+    prepare_replace(target);
+    write_new_file(target, nullptr, 0);
+}
+
+void InstallTransaction::install_link_or_copy(const fs::path& target, const fs::path& source) {
+    prepare_replace(target);
+    const std::optional<platform::FileIdentity> identity = platform::file_identity(source);
+    if (identity && !platform::is_read_only(platform::file_attributes(source))) {
+        // The link is the source's file: named first, so that no stop leaves a link the journal does not name.
+        journal_.record_made(target, platform::FileNumber{identity->device, identity->file});
+        std::error_code error;
+        fs::create_hard_link(source, target, error);
+        if (!error) return;
+    }
+    write_new_file(target, nullptr, 0);
+    fs::copy_file(source, target, fs::copy_options::overwrite_existing);
+    // A copy may take its source's read-only attribute, and may be made as another file than the one named.
+    platform::clear_read_only(target);
+    if (const std::optional<platform::FileIdentity> copy = platform::file_identity(target))
+        journal_.record_made(target, platform::FileNumber{copy->device, copy->file});
 }
 
 void InstallTransaction::flush(const DurabilityFlush& hook, const fs::path& path, FlushKind kind) const {
@@ -282,23 +316,33 @@ void InstallTransaction::make_durable() const {
     flush_in_parallel(other_folders, [&](const fs::path& folder) { flush(hook, folder, FlushKind::folder); });
 }
 
-std::string InstallTransaction::commit() {
+CommitOutcome InstallTransaction::commit() {
     if (finished_) return {};
     // The durability guarantee: nothing is reported installed and no backup is deleted before every new file and
     // folder entry is on the device, and the commit point is recorded only after that. A run stopped before the
     // record is undone by the next one; a run stopped after it is finished.
     make_durable();
-    journal_.record_commit();
+    CommitOutcome outcome;
+    try {
+        journal_.record_commit();
+    } catch (const std::exception& failure) {
+        // A record that may be on the device makes the next run finish the commit, deleting the backups of whatever
+        // a rollback now could not restore: the run rolls back only once no reader can see the record.
+        if (journal_.erase_unsettled()) throw;
+        finished_ = true;
+        outcome.record_failure = failure.what();
+        return outcome;
+    }
     finished_ = true;
-    std::string result;
     for (const TransactionEntry& entry : entries_) {
         if (!entry.backed_up) continue;
         std::error_code error;
         platform::remove_backup(entry.backup, error);
-        if (error && result.empty()) result = path_in_message(entry.backup) + ": " + error.message();
+        if (error && outcome.backup_failure.empty())
+            outcome.backup_failure = path_in_message(entry.backup) + ": " + error.message();
     }
-    journal_.remove();
-    return result;
+    outcome.journal_failure = journal_.remove();
+    return outcome;
 }
 
 bool InstallTransaction::flush_parent_folders() const {
@@ -332,7 +376,7 @@ std::string InstallTransaction::rollback() {
         const TransactionEntry& entry = *it;
         if (!entry.armed && !entry.backed_up) continue;
         std::error_code error;
-        fs::remove(entry.target, error);
+        platform::remove_own_file(entry.target, error);
         if (error) {
             record(entry, error);
             continue;

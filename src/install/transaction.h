@@ -50,6 +50,15 @@ struct PathHash {
 };
 using PathSet = std::unordered_set<std::filesystem::path, PathHash>;
 
+// What a commit could not finish; every text is empty when it finished everything.
+struct CommitOutcome {
+    std::string backup_failure;   // the first backup that could not be deleted, with the reason
+    std::string journal_failure;  // the journal could not be removed, with the reason
+    // The commit point could not be recorded for sure, nor taken back: the installation stands, and its backups
+    // and journal stay for the next run, which finishes the commit or undoes it as the device holds the journal.
+    std::string record_failure;
+};
+
 // Every step is announced in the folder's journal before it begins, so a run stopped at any point can be
 // finished by the next one (recover_interrupted_installation).
 class InstallTransaction {
@@ -70,10 +79,18 @@ public:
     void prepare_replace(const std::filesystem::path& target);
     void install_bytes(const std::filesystem::path& target, ByteView bytes);
     void install_text(const std::filesystem::path& target, std::string_view text);
+    // Prepares the target and makes it an empty file, named in the journal as made by this run, for another
+    // process to write (it truncates the file and writes into it, or renames it over another target).
+    void install_empty(const std::filesystem::path& target);
+    // Prepares the target and makes it the same file as `source` (a hard link), or a copy of it where no link can
+    // be made or the source is read-only (a link would share that attribute); a failing copy fails with the
+    // file-system error for "copy_file".
+    void install_link_or_copy(const std::filesystem::path& target, const std::filesystem::path& source);
     // Makes everything written durable (a failure throws before anything is finished, so the caller's handler
-    // can still roll back), records the commit point, then deletes the backups and the journal; returns the first
-    // deletion failure, or empty.
-    std::string commit();
+    // can still roll back) and records the commit point (a failure throws too, once the record is sure never to
+    // be read; when that is not sure, the commit goes on and says so). Then deletes the backups and the journal.
+    // After the commit point nothing throws.
+    CommitOutcome commit();
     // Returns the first failure to restore, or empty; every entry is processed in any case. The journal goes only
     // when everything was restored, so a later run can try again.
     std::string rollback();
@@ -81,6 +98,8 @@ public:
     const std::string& id() const { return id_; }
 
 private:
+    // Writes a prepared target as a new file, named in the journal before its first byte.
+    void write_new_file(const std::filesystem::path& target, const void* data, std::size_t size);
     // Flushes every written file and changed folder; commit runs it before deleting any backup.
     void make_durable() const;
     // One flush through the tests' hook when set, else the system's.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string_view>
 #include <system_error>
@@ -15,6 +16,7 @@
 #include "install/transaction.h"
 #include "platform/durability.h"
 #include "platform/file_attributes.h"
+#include "platform/file_identity.h"
 #include "platform/folder_listing.h"
 
 namespace fs = std::filesystem;
@@ -23,6 +25,8 @@ namespace tessavon::setup {
 namespace {
 
 constexpr std::string_view magic_line = "tessavon-setup-journal 1";
+constexpr std::string_view made_records_line = "made-records";
+constexpr std::string_view made_name = "made";
 
 // Paths go in as UTF-8 bytes with every space, control byte and "%" written as "%" and two hexadecimal digits,
 // so one record is always one line.
@@ -93,6 +97,8 @@ struct Journal {
     std::string id;
     std::vector<Step> steps;
     bool committed = false;
+    bool names_made = false;  // written by a version that records the files it made
+    std::set<platform::FileNumber> made;
 };
 
 class JournalReader {
@@ -127,6 +133,14 @@ public:
                 journal.committed = true;
                 continue;
             }
+            if (line == made_records_line) {
+                journal.names_made = true;
+                continue;
+            }
+            if (line.starts_with(std::string(made_name) + " ")) {
+                journal.made.insert(parse_made(line));
+                continue;
+            }
             journal.steps.push_back(parse_step(line, journal.id));
         }
         return journal;
@@ -138,6 +152,35 @@ private:
     }
     void require_that(bool condition, const char* reason) const {
         if (!condition) fail(reason);
+    }
+
+    // "made " + path + " " + device + ":" + file number; the path is checked like any other.
+    platform::FileNumber parse_made(std::string_view line) const {
+        line.remove_prefix(made_name.size() + 1);
+        const std::size_t space = line.find(' ');
+        require_that(space != std::string_view::npos, "a damaged file number");
+        std::optional<std::string> relative = unescape(line.substr(0, space));
+        require_that(relative.has_value(), "a damaged path");
+        checked_target(*relative);
+        const std::string_view number = line.substr(space + 1);
+        const std::size_t colon = number.find(':');
+        platform::FileNumber parsed;
+        require_that(colon != std::string_view::npos && decimal(number.substr(0, colon), parsed.device) &&
+                         decimal(number.substr(colon + 1), parsed.file),
+                     "a damaged file number");
+        return parsed;
+    }
+
+    static bool decimal(std::string_view text, std::uint64_t& value) {
+        if (text.empty() || text.size() > 20) return false;
+        value = 0;
+        for (char c : text) {
+            if (c < '0' || c > '9') return false;
+            const std::uint64_t next = value * 10 + static_cast<std::uint64_t>(c - '0');
+            if (next / 10 != value) return false;
+            value = next;
+        }
+        return true;
     }
 
     Step parse_step(std::string_view line, const std::string& id) const {
@@ -196,50 +239,91 @@ bool exists_here(const fs::path& path) {
     return fs::exists(fs::symlink_status(path, error));
 }
 
-// Before the commit point: exactly what the run's own rollback would have done, last step first.
-std::string undo(const Journal& journal, std::set<fs::path>& touched) {
+// A file at a path the run announced is the run's own when a "made" record names it, or when it is still empty: the
+// run records a file it made before writing into it, so a stop in between leaves it empty. A journal of an earlier
+// version names nothing, and every file it announced counts as the run's, as that version took them.
+bool made_by_run(const Journal& journal, const fs::path& path) {
+    if (!journal.names_made) return true;
+    const std::optional<platform::FileIdentity> identity = platform::file_identity(path);
+    if (!identity) return false;
+    return identity->size == 0 || journal.made.contains(platform::FileNumber{identity->device, identity->file});
+}
+
+// What recovery did: whether anything changed, and the first failure.
+struct Outcome {
+    bool changed = false;
     std::string failure;
-    auto record = [&failure](const fs::path& path, const std::error_code& error) {
+
+    void fail(const fs::path& path, const std::error_code& error) {
         if (failure.empty()) failure = path_in_message(path) + ": " + error.message();
-    };
-    for (auto it = journal.steps.rbegin(); it != journal.steps.rend(); ++it) {
-        const Step& step = *it;
+    }
+};
+
+// Before the commit point: exactly what the run's own rollback would have done, last step first, each path by the
+// last record that names it.
+Outcome undo(const Journal& journal, std::set<fs::path>& touched) {
+    Outcome outcome;
+    std::map<fs::path, std::size_t> last;
+    for (std::size_t i = 0; i < journal.steps.size(); ++i) last[journal.steps[i].path] = i;
+    for (std::size_t i = journal.steps.size(); i-- > 0;) {
+        const Step& step = journal.steps[i];
+        if (last.at(step.path) != i) continue;
         std::error_code error;
         touched.insert(step.path.parent_path());
         if (step.step == StepKind::directory) {
-            if (platform::folder_entries(step.path, error).empty() && !error) fs::remove(step.path, error);
+            if (exists_here(step.path) && platform::folder_entries(step.path, error).empty() && !error) {
+                fs::remove(step.path, error);
+                if (!error) outcome.changed = true;
+            }
             continue;  // not empty, or unreadable: it stays
         }
+        const bool here = exists_here(step.path);
         if (step.step == StepKind::create) {
-            fs::remove(step.path, error);
-            if (error) record(step.path, error);
+            if (!here || !made_by_run(journal, step.path)) continue;  // never made, or someone else's since
+            platform::remove_own_file(step.path, error);
+            if (error) {
+                outcome.fail(step.path, error);
+            } else {
+                outcome.changed = true;
+            }
             continue;
         }
         const fs::path backup = transaction_backup_path(step.path, journal.id);
         if (!exists_here(backup)) continue;  // never moved aside, or already put back
-        fs::remove(step.path, error);
-        if (!error) fs::rename(backup, step.path, error);
-        if (error) {
-            record(backup, error);
+        if (here && !made_by_run(journal, step.path)) {
+            // Putting the previous file back would destroy a file the run did not make: both stay for the user.
+            outcome.fail(step.path, std::make_error_code(std::errc::file_exists));
             continue;
         }
+        if (here) platform::remove_own_file(step.path, error);
+        if (!error) fs::rename(backup, step.path, error);
+        if (error) {
+            outcome.fail(backup, error);
+            continue;
+        }
+        outcome.changed = true;
         if (!step.hidden) platform::unhide_restored_backup(step.path);
     }
-    return failure;
+    return outcome;
 }
 
 // After the commit point: only the backups are left to delete.
-std::string finish(const Journal& journal, std::set<fs::path>& touched) {
-    std::string failure;
+Outcome finish(const Journal& journal, std::set<fs::path>& touched) {
+    Outcome outcome;
     for (const Step& step : journal.steps) {
         if (step.step != StepKind::backup) continue;
         const fs::path backup = transaction_backup_path(step.path, journal.id);
+        if (!exists_here(backup)) continue;
         std::error_code error;
         platform::remove_backup(backup, error);
         touched.insert(backup.parent_path());
-        if (error && failure.empty()) failure = path_in_message(backup) + ": " + error.message();
+        if (error) {
+            outcome.fail(backup, error);
+        } else {
+            outcome.changed = true;
+        }
     }
-    return failure;
+    return outcome;
 }
 
 }  // namespace
@@ -252,7 +336,7 @@ fs::path transaction_backup_path(const fs::path& target, const std::string& id) 
 
 TransactionJournal::TransactionJournal(const fs::path& folder, const std::string& id)
     : folder_(folder), path_(folder / journal_file_name) {
-    file_.emplace(path_, std::string(magic_line) + "\nid " + id + "\n");
+    file_.emplace(path_, std::string(magic_line) + "\nid " + id + "\n" + std::string(made_records_line) + "\n");
 }
 
 void TransactionJournal::record_directory(const fs::path& path) {
@@ -272,28 +356,78 @@ void TransactionJournal::record_all(const std::vector<Record>& records) {
     file_->append(lines);
 }
 
+void TransactionJournal::record_made(const fs::path& target, const platform::FileNumber& number) {
+    file_->append(std::string(made_name) + " " + relative_text(target) + " " + std::to_string(number.device) + ":" +
+                      std::to_string(number.file) + "\n",
+                  false);
+}
+
 void TransactionJournal::record_commit() {
     file_->append("commit\n");
 }
 
-std::string TransactionJournal::line(const Record& record) const {
-    const fs::path relative = record.path.lexically_relative(folder_);
+bool TransactionJournal::erase_unsettled() {
+    return file_->erase_unsettled();
+}
+
+std::string TransactionJournal::relative_text(const fs::path& path) const {
+    const fs::path relative = path.lexically_relative(folder_);
     require(!relative.empty() && *relative.begin() != ".." && relative != ".",
-            "Installation path outside the installation folder: " + path_in_message(record.path));
+            "Installation path outside the installation folder: " + path_in_message(path));
     const std::u8string bytes = relative.generic_u8string();
+    return escape(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+std::string TransactionJournal::line(const Record& record) const {
     const auto named = std::find_if(std::begin(record_names), std::end(record_names), [&](const RecordName& name) {
         return name.kind == record.step && name.hidden == (record.step == Step::backup && record.hidden);
     });
-    return std::string(named->name) + " " + escape(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) + "\n";
+    return std::string(named->name) + " " + relative_text(record.path) + "\n";
 }
 
-void TransactionJournal::remove() {
+std::string TransactionJournal::remove() {
     file_.reset();
     try {
         platform::remove_durably(path_);
-    } catch (const SetupError&) {
-        // a journal of a finished transaction undoes nothing when it is read again
+    } catch (const SetupError& failure) {
+        return failure.what();
     }
+    return {};
+}
+
+StaleBackups remove_stale_backups(const std::vector<fs::path>& files, const std::string& current_id) {
+    using Name = fs::path::string_type;  // names as the system gives them, so that any name compares
+    const Name marker = fs::path(".tessavon-backup-").native();
+    std::map<fs::path, std::set<Name>> names;  // folder -> names of the files in it
+    for (const fs::path& file : files) names[file.parent_path()].insert(file.filename().native());
+    StaleBackups stale;
+    for (const auto& [folder, listed] : names) {
+        std::error_code error;
+        for (const platform::FolderEntry& entry : platform::folder_entries(folder, error)) {
+            if (entry.is_folder) continue;
+            const Name name = entry.path.filename().native();
+            const std::size_t at = name.rfind(marker);
+            if (at == Name::npos || at == 0) continue;
+            std::string id;
+            for (auto c : name.substr(at + marker.size())) id += static_cast<char>(static_cast<unsigned>(c) < 0x80 ? c : 0);
+            if (!is_guid_text(id) || id == current_id || !listed.contains(name.substr(0, at))) continue;
+            try {
+                if (!fs::is_regular_file(fs::symlink_status(entry.path)) ||
+                    !platform::may_be_hidden_backup(platform::file_attributes(entry.path)))
+                    continue;
+            } catch (const std::exception&) {
+                continue;
+            }
+            platform::remove_backup(entry.path, error);
+            if (!error) {
+                stale.removed.push_back(entry.path);
+            } else if (stale.failure.empty()) {
+                stale.failure = path_in_message(entry.path) + ": " + error.message();
+            }
+            error.clear();
+        }
+    }
+    return stale;
 }
 
 std::optional<std::string> recover_interrupted_installation(const fs::path& folder) {
@@ -307,18 +441,26 @@ std::optional<std::string> recover_interrupted_installation(const fs::path& fold
     // Everything is read and checked before anything changes, so a bad journal never half-recovers a folder.
     const Journal journal = JournalReader(folder, path).read();
     std::set<fs::path> touched;
-    std::string failure = journal.committed ? finish(journal, touched) : undo(journal, touched);
-    if (!journal.committed && !failure.empty()) throw RecoveryRequired(failure);
+    const Outcome outcome = journal.committed ? finish(journal, touched) : undo(journal, touched);
+    if (!journal.committed && !outcome.failure.empty()) throw RecoveryRequired(outcome.failure);
     // What was put back must be on the device before the journal that says how to put it back is gone.
-    for (const fs::path& changed : touched) {
-        if (fs::is_directory(fs::symlink_status(changed, error))) platform::flush_folder(changed);
+    if (outcome.changed) {
+        for (const fs::path& changed : touched) {
+            if (fs::is_directory(fs::symlink_status(changed, error))) platform::flush_folder(changed);
+        }
     }
     platform::remove_durably(path);
+    // A journal whose run had changed nothing yet, or whose commit had already finished, goes without a word.
     if (journal.committed) {
-        std::string warning = "Setup found an interrupted installation in this folder and finished it";
-        if (!failure.empty()) warning += ", but a previous-file backup could not be removed: " + failure;
-        return warning;
+        if (!outcome.failure.empty()) {
+            return "Setup found an interrupted installation in this folder and finished it, but a previous-file backup "
+                   "could not be removed: " +
+                   outcome.failure;
+        }
+        if (!outcome.changed) return std::nullopt;
+        return std::string("Setup found an interrupted installation in this folder and finished it");
     }
+    if (!outcome.changed) return std::nullopt;
     return std::string("Setup found an interrupted installation in this folder and put back what it had changed");
 }
 

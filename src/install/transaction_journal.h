@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/journal_file.h"
+#include "platform/new_file.h"
 
 namespace tessavon::setup {
 
@@ -18,14 +19,20 @@ std::filesystem::path transaction_backup_path(const std::filesystem::path& targe
 // Written by one transaction into its installation folder. Every record is on the device before the step it
 // announces begins; paths are stored relative to the folder.
 //   "tessavon-setup-journal 1"  then  "id " + transaction id
+//   "made-records"        the journal names the files it made (journals of earlier versions have no such record
+//                         and no "made" records: every file they announced is taken for one the run made)
 //   "directory " + path   the folder is about to be created
 //   "create " + path      a file is about to be created where none was
 //   "backup " + path      the file is about to be moved to its backup name (path + ".tessavon-backup-" + id)
 //   "backup-of-hidden " + path   the same for a hidden file, which stays hidden when it is put back (journals
 //                         of earlier versions have no such record: every file they name is put back not hidden)
+//   "made " + path + " " + device + ":" + file number   the run made this file, before writing a byte into it (not
+//                         waited for: it reaches the device with the next record that is)
 //   "commit"              every new file and folder is on the device: the backups are no longer needed
 // Records may be written ahead of steps that then never happen: a folder never made, a file never created or
-// never moved aside is simply skipped by the recovery.
+// never moved aside is simply skipped by the recovery. A path is taken by its last record; a file announced as
+// created is removed only when it is one the run made (named by a "made" record, or still empty, as a run stopped
+// between creating it and recording it leaves it), so a file someone else put there since is never touched.
 class TransactionJournal {
 public:
     enum class Step { directory, create, backup };
@@ -41,16 +48,25 @@ public:
     void record_create(const std::filesystem::path& target);
     // `hidden`: the file is hidden now (platform::is_hidden), so it is to be hidden again when it is put back.
     void record_backup(const std::filesystem::path& target, bool hidden);
+    // Names a file the run has just made (or linked), before anything is written into it; not waited for.
+    void record_made(const std::filesystem::path& target, const platform::FileNumber& number);
     // Several records with one flush of the device, in their order; none of their steps may begin before.
     void record_all(const std::vector<Record>& records);
+    // Fails as the journal's writes do; then `erase_unsettled` says whether the record is sure not to be read.
     void record_commit();
+    // After a record failed: true when none of it can reach a reader (nothing was written, or zeros were written
+    // over it and reached the device).
+    bool erase_unsettled();
 
-    // The transaction has ended; the journal goes (a failure is ignored: a finished journal undoes nothing new).
-    void remove();
+    // The transaction has ended; the journal goes. Returns the failure, or empty: a finished journal undoes nothing
+    // new when it is read again, so the caller only warns.
+    std::string remove();
 
     const std::filesystem::path& path() const { return path_; }
 
 private:
+    // The path relative to the folder, escaped as records hold it.
+    std::string relative_text(const std::filesystem::path& path) const;
     std::string line(const Record& record) const;
 
     std::filesystem::path folder_;
@@ -58,9 +74,19 @@ private:
     std::optional<platform::JournalFile> file_;
 };
 
+// Backups that earlier transactions left beside `files` and that no journal names any more: setup's own name
+// pattern (a file's name, ".tessavon-backup-" and a transaction id other than `current_id`), hidden where files
+// can be. They are deleted once the files they backed up are in place and verified: `files` are such files.
+struct StaleBackups {
+    std::vector<std::filesystem::path> removed;
+    std::string failure;  // the first backup that could not be deleted, with the reason
+};
+StaleBackups remove_stale_backups(const std::vector<std::filesystem::path>& files, const std::string& current_id);
+
 // Finishes the transaction that a journal left in `folder` describes, as its own rollback or commit would have,
-// then removes the journal. Returns the warning for the result, or nothing when there was no journal. A journal
-// that cannot be read, or that names anything outside the folder or through a link, changes nothing and fails.
+// then removes the journal. Returns the warning for the result, or nothing when there was no journal or it left
+// nothing to do. A journal that cannot be read, or that names anything outside the folder or through a link,
+// changes nothing and fails.
 std::optional<std::string> recover_interrupted_installation(const std::filesystem::path& folder);
 
 }  // namespace tessavon::setup

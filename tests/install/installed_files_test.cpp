@@ -384,7 +384,7 @@ TEST(DataManifest, ListsAssetsByPathAndReadsBackAsPreviousAssets) {
     files.write_data_manifest(manifest);
     std::string text = file_text(setup.data("manifest.json"));
     EXPECT_EQ(text, manifest.dump(2) + "\n");
-    EXPECT_EQ(transaction.commit(), "");
+    EXPECT_EQ(transaction.commit().backup_failure, "");
 
     InstalledFiles next = setup.files();
     next.check_existing_data_folder();
@@ -425,7 +425,7 @@ TEST(ObsoleteFiles, UnchangedListedFilesAreMovedAsideAndDeletedAtCommitChangedOn
     files.install_program_files(metadata);
     files.move_obsolete_program_files(metadata);
     files.write_installation_metadata(metadata);
-    EXPECT_EQ(transaction.commit(), "");
+    EXPECT_EQ(transaction.commit().backup_failure, "");
 
     EXPECT_FALSE(fs::exists(setup.data("old.wav")));
     EXPECT_FALSE(fs::exists(setup.folder / "old-tool.exe"));
@@ -470,7 +470,7 @@ TEST(ProgramFiles, SteamDeckInstallWritesItsRuntimeAndARepeatRewritesOnlyTheMani
             if (name.find(".tessavon-backup-") != std::string::npos)
                 backups.push_back(name.substr(0, name.find(".tessavon-backup-")));
         }
-        EXPECT_EQ(transaction.commit(), "");
+        EXPECT_EQ(transaction.commit().backup_failure, "");
         std::sort(backups.begin(), backups.end());
         return backups;
     };
@@ -506,7 +506,7 @@ TEST(ProgramFiles, SteamDeckProgramsAndScriptsAreWrittenRunnableAndNothingElseIs
         files.attach_transaction(transaction);
         Json metadata = files.build_installation_metadata(identity());
         files.install_program_files(metadata);
-        EXPECT_EQ(transaction.commit(), "");
+        EXPECT_EQ(transaction.commit().backup_failure, "");
     };
 
     Installation deck(Platform::steamdeck, members);

@@ -359,8 +359,9 @@ TEST_F(InterruptionEndToEndTest, InterruptsInTheResourceAndMovieStagesCancelAndL
             EXPECT_EQ(read_json_file(report).at("error"),
                       "Installation cancelled. Your existing installation is preserved.")
                 << what;
-            // The destination folder itself was made before the lock, and stays.
-            TreeSnapshot after = snapshot_tree(destination);
+            // A destination folder that the run made goes with everything else.
+            EXPECT_EQ(fs::exists(destination), kind.name != "fresh") << what;
+            TreeSnapshot after = fs::exists(destination) ? snapshot_tree(destination) : TreeSnapshot{};
             EXPECT_EQ(after, before) << what << "\n" << describe(after);
             EXPECT_TRUE(workers_in(destination).empty()) << what;
         }
@@ -396,6 +397,152 @@ TEST_F(InterruptionEndToEndTest, AKilledSetupLeavesNoWorkerRunningASecondLater) 
               Json::array({"Setup found an interrupted installation in this folder and put back what it had changed"}));
     EXPECT_EQ(read_json_file(report).at("converted_movies"), 4);
     EXPECT_TRUE(leftovers(snapshot_tree(destination)).empty());
+}
+
+}  // namespace
+}  // namespace tessavon::setup
+
+namespace tessavon::setup {
+namespace {
+
+// One injected failure of a file-system call (the shim's TESSAVON_FAULT_FAIL) instead of a stop: the run must end
+// with a true report, and the next one must find a folder it can use, with nothing of setup's left behind.
+class SingleFaultEndToEndTest : public InterruptionEndToEndTest {
+protected:
+    void SetUp() override {
+        InterruptionEndToEndTest::SetUp();
+        fs::create_directories(home / "Desktop");
+    }
+
+    SetupRun install_with(const std::string& faults, const std::vector<std::string>& more = {}) {
+        std::vector<std::pair<const char*, std::string>> variables = {
+            {"HOME", home.string()}, {"XDG_DATA_HOME", (home / "share").string()},
+            {"XDG_DESKTOP_DIR", (home / "Desktop").string()}, {"XDG_CONFIG_HOME", (home / "config").string()}};
+        if (!faults.empty()) variables.push_back({"TESSAVON_FAULT_FAIL", faults});
+        return run_setup(install_options(more), Environment(variables));
+    }
+
+    // The number of calls a rule matches in an uninterrupted run, through the shim's tally.
+    long matching_calls(const std::string& rule, const std::vector<std::string>& more = {}) {
+        const fs::path tally = scratch / "tally";
+        std::vector<std::string> options = install_options(more);
+        const SetupRun run =
+            run_setup(options, Environment({{"TESSAVON_FAULT_FAIL", rule}, {"TESSAVON_FAULT_TALLY", tally.string()}}));
+        EXPECT_EQ(run.exit_code, 0u) << file_text(report);
+        const std::string text = file_text(tally);
+        return std::stol(text.substr(text.find('\n') + 1));
+    }
+
+    Json warnings() const { return read_json_file(report).at("warnings"); }
+
+    fs::path home = scratch / "home";
+};
+
+std::vector<std::string> names_below(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, error))
+        names.push_back(entry.path().lexically_relative(folder).string());
+    return names;
+}
+
+TEST_F(SingleFaultEndToEndTest, AJournalThatCannotBeCreatedIsNotLeftBehindNorReportedByTheNextRun) {
+    for (const char* error : {"ENOSPC", "EIO"}) {
+        fs::remove_all(destination);
+        const SetupRun failed = install_with(std::string("pwrite .tessavon-setup.journal 1 ") + error);
+        EXPECT_EQ(failed.exit_code, 1u) << error;
+        const std::string message = read_json_file(report).at("error").get<std::string>();
+        EXPECT_TRUE(message.starts_with("Cannot write " + (destination / ".tessavon-setup.journal").string() + ": "))
+            << message;
+        // The folder was made by this run, and is empty again.
+        EXPECT_FALSE(fs::exists(destination)) << error << ": " << testing::PrintToString(names_below(destination));
+        const SetupRun again = install_with("");
+        EXPECT_EQ(again.exit_code, 0u) << file_text(report);
+        EXPECT_EQ(warnings(), Json::array()) << error;
+    }
+}
+
+TEST_F(SingleFaultEndToEndTest, ABackupThatCouldNotBeRemovedIsRemovedByTheNextRunWhichSaysSo) {
+    ASSERT_EQ(install_with("").exit_code, 0u) << file_text(report);
+    age_installation(destination);
+    const SetupRun update = install_with("remove .tessavon-backup- 1 EIO;unlink .tessavon-backup- 1 EIO");
+    ASSERT_EQ(update.exit_code, 0u) << file_text(report);
+    ASSERT_EQ(warnings().size(), 1u) << warnings();
+    EXPECT_TRUE(warnings().at(0).get<std::string>().starts_with(
+        "Installed successfully, but a previous-file backup could not be removed: "))
+        << warnings();
+    std::vector<std::string> left = leftovers(snapshot_tree(destination));
+    ASSERT_EQ(left.size(), 1u) << testing::PrintToString(left);
+
+    const SetupRun again = install_with("");
+    ASSERT_EQ(again.exit_code, 0u) << file_text(report);
+    EXPECT_EQ(warnings(), Json::array({"Setup removed a previous-file backup that an earlier installation left "
+                                       "behind: " + (destination / left.front()).string()}));
+    EXPECT_TRUE(leftovers(snapshot_tree(destination)).empty());
+    // A file of the user's that only looks like a backup, beside none of setup's files, is theirs.
+    const std::string lookalike = "notes.txt.tessavon-backup-{0123ABCD-0000-4000-8000-00000000BEEF}";
+    write_file(destination / lookalike, std::string_view("mine"));
+    ASSERT_EQ(install_with("").exit_code, 0u) << file_text(report);
+    EXPECT_EQ(warnings(), Json::array());
+    EXPECT_TRUE(fs::exists(destination / lookalike));
+}
+
+TEST_F(SingleFaultEndToEndTest, AJournalThatCouldNotBeRemovedIsWarnedAboutAndFinishedSilentlyByTheNextRun) {
+    const SetupRun installed = install_with("unlink .tessavon-setup.journal 1 EIO");
+    ASSERT_EQ(installed.exit_code, 0u) << file_text(report);
+    EXPECT_EQ(warnings(), Json::array({"Installed successfully, but the installation journal could not be removed: "
+                                       "Cannot remove " +
+                                       (destination / ".tessavon-setup.journal").string() +
+                                       ": Input/output error"}));
+    EXPECT_TRUE(fs::exists(destination / ".tessavon-setup.journal"));
+    const SetupRun again = install_with("");
+    ASSERT_EQ(again.exit_code, 0u) << file_text(report);
+    EXPECT_EQ(warnings(), Json::array());
+    EXPECT_TRUE(leftovers(snapshot_tree(destination)).empty());
+}
+
+TEST_F(SingleFaultEndToEndTest, ACommitRecordWhoseFlushFailsIsTakenBackBeforeTheRollback) {
+    // An update whose commit record cannot be flushed, and whose rollback then cannot put one file back: the journal
+    // kept for the next run must not say that the installation was committed, or that run would delete the backup
+    // of the very file that was not put back.
+    ASSERT_EQ(install_with("").exit_code, 0u) << file_text(report);
+    age_installation(destination);
+    const fs::path before = scratch / "before-update";
+    copy_tree(destination, before);
+    const TreeSnapshot old = snapshot_tree(destination);
+    const long flushes = matching_calls("fdatasync .tessavon-setup.journal 1000000000 EIO");
+    ASSERT_GT(flushes, 1);
+    copy_tree(before, destination);
+    const SetupRun failed = install_with("fdatasync .tessavon-setup.journal " + std::to_string(flushes) +
+                                         " EIO;rename .tessavon-backup- 1 EIO");
+    EXPECT_EQ(failed.exit_code, 1u);
+    EXPECT_TRUE(read_json_file(report).at("error").get<std::string>().starts_with(
+        "Setup could not finish restoring the previous installation."))
+        << file_text(report);
+    ASSERT_TRUE(fs::exists(destination / ".tessavon-setup.journal"));
+
+    // A run that recovers the folder and then stops at a check: the folder must be the one before the update.
+    const fs::path cache = scratch / "cache";
+    fs::create_directories(cache / "media/movies");
+    fs::create_symlink("/", cache / "media/movies/link");
+    const SetupRun recovered = install_with("", {"--cache-data", cache.string()});
+    EXPECT_EQ(recovered.exit_code, 1u) << file_text(report);
+    EXPECT_EQ(snapshot_tree(destination), old) << describe(snapshot_tree(destination));
+}
+
+TEST_F(SingleFaultEndToEndTest, ACommitThatFailsLeavesNoShortcutToTheRemovedInstallation) {
+    // Whatever lies outside the folder is made after the last step that can fail.
+    const SetupRun failed =
+        install_with("syncfs /game 0 EIO;fsync /game/data/ 0 EIO;fdatasync /game/data/ 0 EIO",
+                     {"--platform", "windows", "--desktop"});
+    EXPECT_EQ(failed.exit_code, 1u) << file_text(report);
+    EXPECT_TRUE(read_json_file(report).at("error").get<std::string>().starts_with("Cannot flush "))
+        << file_text(report);
+    EXPECT_FALSE(fs::exists(destination));
+    for (const std::string& name : names_below(home)) EXPECT_FALSE(name.ends_with(".desktop")) << name;
+    // The same installation without the failure makes them.
+    ASSERT_EQ(install_with("", {"--platform", "windows", "--desktop"}).exit_code, 0u) << file_text(report);
+    EXPECT_EQ(read_json_file(destination / "installation.json").at("shortcuts").size(), 2u);
 }
 
 }  // namespace

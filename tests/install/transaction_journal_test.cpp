@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <functional>
+#include <map>
+#include <optional>
 
 #include "core/error.h"
 #include "install/transaction.h"
+#include "platform/file_identity.h"
 #include "support/error_message.h"
 #include "support/scratch_folder.h"
 #include "support/tree_snapshot.h"
@@ -35,6 +38,13 @@ std::string backup_name(const std::string& target) {
     return target + ".tessavon-backup-" + id;
 }
 
+// The record that names the file now at `relative` as one the run made.
+std::string made_record(const fs::path& folder, const std::string& relative, const std::string& escaped) {
+    const auto identity = platform::file_identity(folder / relative);
+    EXPECT_TRUE(identity.has_value()) << relative;
+    return "made " + escaped + " " + std::to_string(identity->device) + ":" + std::to_string(identity->file) + "\n";
+}
+
 }  // namespace
 
 TEST(TransactionJournal, RecordsEveryStepBeforeItAndGoesWithTheTransaction) {
@@ -49,8 +59,10 @@ TEST(TransactionJournal, RecordsEveryStepBeforeItAndGoesWithTheTransaction) {
         recorded = file_text(journal_path);
         recorded = recorded.substr(0, recorded.find('\0'));
         EXPECT_EQ(recorded, "tessavon-setup-journal 1\nid " + transaction.id() +
-                                "\ndirectory new%20folder\ncreate new%20folder/100%25.txt\nbackup old.txt\n");
-        EXPECT_EQ(transaction.commit(), "");
+                                "\nmade-records\ndirectory new%20folder\ncreate new%20folder/100%25.txt\n" +
+                                made_record(folder.path(), "new folder/100%.txt", "new%20folder/100%25.txt") +
+                                "backup old.txt\n" + made_record(folder.path(), "old.txt", "old.txt"));
+        EXPECT_EQ(transaction.commit().backup_failure, "");
         EXPECT_FALSE(fs::exists(journal_path));
     }
     {
@@ -65,12 +77,19 @@ TEST(TransactionJournal, RecordsEveryStepBeforeItAndGoesWithTheTransaction) {
 
 namespace {
 
+// The records after the header, but for the "made" records of the files written.
 std::string records_of(const fs::path& folder, const InstallTransaction& transaction) {
     std::string text = file_text(folder / ".tessavon-setup.journal");
     text = text.substr(0, text.find('\0'));
-    const std::string header = "tessavon-setup-journal 1\nid " + transaction.id() + "\n";
+    const std::string header = "tessavon-setup-journal 1\nid " + transaction.id() + "\nmade-records\n";
     EXPECT_TRUE(text.starts_with(header));
-    return text.substr(std::min(header.size(), text.size()));
+    std::string records;
+    std::string_view rest = std::string_view(text).substr(std::min(header.size(), text.size()));
+    for (std::size_t end = rest.find('\n'); end != std::string_view::npos; end = rest.find('\n')) {
+        if (!rest.starts_with("made ")) records += std::string(rest.substr(0, end + 1));
+        rest.remove_prefix(end + 1);
+    }
+    return records;
 }
 
 }  // namespace
@@ -93,7 +112,7 @@ TEST(TransactionJournal, AnnouncedFilesAreRecordedAheadTogetherAndPreparingThemR
     transaction.announce({folder / "old.txt"});
     transaction.install_text(folder / "other.txt", "other");
     EXPECT_EQ(records_of(folder.path(), transaction), announced + "create other.txt\n");
-    EXPECT_EQ(transaction.commit(), "");
+    EXPECT_EQ(transaction.commit().backup_failure, "");
     EXPECT_EQ(file_text(folder / "old.txt"), "replaced");
     EXPECT_EQ(file_text(folder / "new/sub/b.txt"), "b");
 }
@@ -180,25 +199,126 @@ TEST(TransactionJournal, BeforeTheCommitPointRecoveryUndoesEveryStepWhereverTheR
              put_file(root / "a.txt", "new a");
          }},
     };
-    for (const Case& c : cases) {
-        ScratchFolder folder;
-        put_file(folder / "a.txt", "old a", fs::perms::owner_read);
-        put_file(folder / "sub/b.txt", "old b");
-        const TreeSnapshot before = snapshot_tree(folder.path());
-        c.left_behind(folder.path());
-        put_journal(folder.path(), journal(c.records) + std::string(100, '\0'));
-        EXPECT_EQ(recover_interrupted_installation(folder.path()), undone) << c.name;
-        EXPECT_EQ(snapshot_tree(folder.path()), before) << c.name << "\n" << describe(snapshot_tree(folder.path()));
+    // Journals of earlier versions name no file the run made; this one's name each of them.
+    for (bool names_made : {false, true}) {
+        for (const Case& c : cases) {
+            ScratchFolder folder;
+            put_file(folder / "a.txt", "old a", fs::perms::owner_read);
+            put_file(folder / "sub/b.txt", "old b");
+            const TreeSnapshot before = snapshot_tree(folder.path());
+            std::map<std::string, std::optional<platform::FileIdentity>> identities;
+            for (const auto& [name, entry] : before) identities[name] = platform::file_identity(folder / name);
+            c.left_behind(folder.path());
+            std::string records = c.records;
+            if (names_made) {
+                std::string made;
+                for (const auto& [name, entry] : snapshot_tree(folder.path())) {
+                    const auto identity = platform::file_identity(folder / name);
+                    if (!identity || name.find(".tessavon-backup-") != std::string::npos) continue;
+                    const auto known = identities.find(name);
+                    if (known != identities.end() && known->second && known->second->file == identity->file) continue;
+                    made += made_record(folder.path(), name, name);
+                }
+                // A torn record stays last.
+                const std::size_t torn = records.empty() || records.back() == '\n' ? records.size()
+                                                                                    : records.rfind('\n') + 1;
+                records = "made-records\n" + records.substr(0, torn) + made + records.substr(torn);
+            }
+            const bool changed = snapshot_tree(folder.path()) != before;
+            put_journal(folder.path(), journal(records) + std::string(100, '\0'));
+            EXPECT_EQ(recover_interrupted_installation(folder.path()),
+                      changed ? std::optional<std::string>(undone) : std::nullopt)
+                << c.name << (names_made ? ", files named" : "");
+            EXPECT_EQ(snapshot_tree(folder.path()), before) << c.name << "\n" << describe(snapshot_tree(folder.path()));
+        }
     }
 }
 
-TEST(TransactionJournal, AJournalStoppedWhileItWasCreatedChangedNothingAndIsRemoved) {
+TEST(TransactionJournal, RecoveryRemovesOnlyFilesTheRunMadeAndTakesEachPathByItsLastRecord) {
+    // What others put where the run was going to write, after it stopped, is theirs. `left_behind` is the folder
+    // as the run and the others left it; `expected` the files after recovery; `failure` recovery's failure.
+    struct Case {
+        const char* name;
+        std::string records;
+        std::function<std::string(const fs::path&)> left_behind;  // returns the "made" records of the run
+        std::map<std::string, std::string> expected;
+        const char* failure;
+    };
+    const std::vector<Case> cases = {
+        {"a file put at an announced path after the stop",
+         "create new.txt\n",
+         [](const fs::path& root) {
+             put_file(root / "new.txt", "the player's");
+             return std::string();
+         },
+         {{"a.txt", "old a"}, {"new.txt", "the player's"}},
+         nullptr},
+        {"a file made and named by the run",
+         "create new.txt\n",
+         [](const fs::path& root) {
+             put_file(root / "new.txt", "setup's");
+             return made_record(root, "new.txt", "new.txt");
+         },
+         {{"a.txt", "old a"}},
+         nullptr},
+        {"a file the run made but had not named yet",
+         "create new.txt\n",
+         [](const fs::path& root) {
+             put_file(root / "new.txt", "");
+             return std::string();
+         },
+         {{"a.txt", "old a"}},
+         nullptr},
+        {"a file that appeared between the announcement and its preparation",
+         "create new.txt\nbackup new.txt\n",
+         [](const fs::path& root) {
+             put_file(root / backup_name("new.txt"), "another program's");
+             put_file(root / "new.txt", "setup's");
+             return made_record(root, "new.txt", "new.txt");
+         },
+         {{"a.txt", "old a"}, {"new.txt", "another program's"}},
+         nullptr},
+        {"a file put where a previous file was moved aside",
+         "backup a.txt\n",
+         [](const fs::path& root) {
+             fs::rename(root / "a.txt", root / backup_name("a.txt"));
+             put_file(root / "a.txt", "the player's");
+             return std::string();
+         },
+         {{"a.txt", "the player's"}, {backup_name("a.txt"), "old a"}},
+         "a.txt: File exists"},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        put_file(folder / "a.txt", "old a");
+        const std::string made = c.left_behind(folder.path());
+        put_journal(folder.path(), journal("made-records\n" + c.records + made));
+        if (c.failure != nullptr) {
+            EXPECT_EQ(thrown_message<RecoveryRequired>([&] { recover_interrupted_installation(folder.path()); }),
+                      "Setup could not finish restoring the previous installation. Recovery files have been "
+                      "preserved beside their original files. " +
+                          (folder / c.failure).string())
+                << c.name;
+            fs::remove(folder / ".tessavon-setup.journal");
+        } else {
+            recover_interrupted_installation(folder.path());
+        }
+        std::map<std::string, std::string> files;
+        for (const auto& [name, entry] : snapshot_tree(folder.path())) {
+            if (fs::is_regular_file(folder / name)) files[name] = file_text(folder / name);
+        }
+        EXPECT_EQ(files, c.expected) << c.name;
+    }
+}
+
+TEST(TransactionJournal, AJournalStoppedWhileItWasCreatedChangedNothingAndIsRemovedWithoutAWord) {
     for (std::string content : {std::string(), std::string(10, '\0'), std::string("tessavon-setup-jou"),
-                                std::string("tessavon-setup-journal 1\nid {0123")}) {
+                                std::string("tessavon-setup-journal 1\nid {0123"), journal(""),
+                                journal("made-records\n")}) {
         ScratchFolder folder;
         put_file(folder / "a.txt", "mine");
         put_journal(folder.path(), content);
-        EXPECT_EQ(recover_interrupted_installation(folder.path()), undone) << content;
+        EXPECT_EQ(recover_interrupted_installation(folder.path()), std::nullopt) << content;
         EXPECT_FALSE(fs::exists(folder / ".tessavon-setup.journal"));
         EXPECT_EQ(file_text(folder / "a.txt"), "mine");
     }

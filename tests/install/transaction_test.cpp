@@ -95,7 +95,7 @@ TEST(InstallTransaction, DestructionRollsBackAndAfterCommitChangesNothing) {
         InstallTransaction transaction(root);
         transaction.install_text(root / "data/a.wav", "kept a");
         transaction.install_text(root / "fresh/file.txt", "kept");
-        EXPECT_EQ(transaction.commit(), "");
+        EXPECT_EQ(transaction.commit().backup_failure, "");
         EXPECT_EQ(transaction.rollback(), "");
     }
     EXPECT_EQ(file_text(root / "data/a.wav"), "kept a");
@@ -118,7 +118,7 @@ TEST(InstallTransaction, BackupsLieBesideTheirFilesUnderTheTransactionGuid) {
     fs::path backup = folder / ("tessavon.exe.tessavon-backup-" + transaction.id());
     EXPECT_EQ(file_text(backup), "old");
     EXPECT_EQ(fs::status(backup).permissions(), executable);
-    EXPECT_EQ(transaction.commit(), "");
+    EXPECT_EQ(transaction.commit().backup_failure, "");
     EXPECT_FALSE(fs::exists(backup));
     EXPECT_EQ(file_text(folder / "tessavon.exe"), "new");
 }
@@ -233,7 +233,7 @@ TEST(InstallTransaction, CommitReportsABackupItCannotDeleteAndDeletesTheOthers) 
     fs::path stuck = root / ("data/a.wav.tessavon-backup-" + transaction.id());
     fs::remove(stuck);
     put_file(stuck / "inside.txt", "in the way");
-    std::string text = transaction.commit();
+    std::string text = transaction.commit().backup_failure;
     EXPECT_TRUE(text.starts_with(stuck.string() + ": ")) << text;
     EXPECT_FALSE(fs::exists(root / ("data/b.wav.tessavon-backup-" + transaction.id())));
     EXPECT_EQ(file_text(root / "data/a.wav"), "new a");
@@ -336,7 +336,7 @@ TEST(InstallTransaction, CommitFlushesEveryWrittenFileAndChangedFolderBeforeDele
                         root / ("data/a.wav.tessavon-backup-" + transaction.id()),
                         root / ("data/obsolete.tsv.tessavon-backup-" + transaction.id())};
 
-    EXPECT_EQ(transaction.commit(), "");
+    EXPECT_EQ(transaction.commit().backup_failure, "");
     EXPECT_FALSE(recorder.backup_missing_during_flush);
     EXPECT_EQ(recorder.files,
               (std::set<fs::path>{root / "tessavon.exe", root / "data/a.wav", root / "data/new/deeper/c.wav"}));
@@ -365,7 +365,7 @@ TEST(InstallTransaction, CommitOfManyFilesFlushesTheirFileSystemOnceBeforeDeleti
             EXPECT_EQ(snapshot_tree(root), before);
             continue;
         }
-        EXPECT_EQ(transaction.commit(), "");
+        EXPECT_EQ(transaction.commit().backup_failure, "");
         EXPECT_FALSE(recorder.backup_missing_during_flush);
         EXPECT_EQ(recorder.file_systems, std::set<fs::path>{root});
         EXPECT_TRUE(recorder.files.empty());
@@ -415,7 +415,7 @@ TEST(InstallTransaction, CommitOfManyFilesOnAFuseFileSystemFlushesEachOfThem) {
     FlushRecorder recorder;
     InstallTransaction transaction(mounted);
     for (int i = 0; i < 40; ++i) transaction.install_text(mounted / "data" / std::to_string(i), "new");
-    EXPECT_EQ(transaction.commit(), "");
+    EXPECT_EQ(transaction.commit().backup_failure, "");
     EXPECT_TRUE(recorder.file_systems.empty());
     EXPECT_EQ(recorder.files.size(), 40u);
     EXPECT_EQ(recorder.folders, (std::set<fs::path>{mounted, mounted / "data"}));

@@ -13,6 +13,10 @@ bool is_hidden(std::uint32_t) {
     return false;
 }
 
+bool may_be_hidden_backup(std::uint32_t) {
+    return true;
+}
+
 void hide_backup(const fs::path&, std::uint32_t) {}
 
 void restore_file_attributes(const fs::path& path, std::uint32_t attributes, std::error_code& error) {
@@ -21,8 +25,14 @@ void restore_file_attributes(const fs::path& path, std::uint32_t attributes, std
 
 void unhide_restored_backup(const fs::path&) {}
 
-void remove_backup(const fs::path& backup, std::error_code& error) {
-    fs::remove(backup, error);
+bool is_read_only(std::uint32_t) {
+    return false;
 }
+
+void remove_own_file(const fs::path& path, std::error_code& error) {
+    fs::remove(path, error);
+}
+
+void clear_read_only(const fs::path&) {}
 
 }  // namespace tessavon::setup::platform

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -43,7 +44,7 @@ JournalFile::JournalFile(const std::filesystem::path& path, std::string_view hea
         // The name itself must survive a power loss, or a later run would not know there is anything to undo.
         flush_folder(path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path());
     } catch (...) {
-        ::close(handle_);
+        discard();
         throw;
     }
 }
@@ -52,11 +53,35 @@ JournalFile::~JournalFile() {
     if (handle_ >= 0) ::close(handle_);
 }
 
-void JournalFile::append(std::string_view record) {
+void JournalFile::discard() {
+    ::close(handle_);
+    handle_ = -1;
+    // Nothing was recorded in it yet, so nothing can depend on it; a journal left empty is removed by the next run.
+    ::unlink(path_.c_str());
+}
+
+void JournalFile::append(std::string_view record, bool wait) {
     if (end_ + record.size() > reserved_) reserve(end_ + record.size());
-    if (!write_all(handle_, record.data(), record.size(), end_)) fail(errno);
-    if (::fdatasync(handle_) != 0) fail(errno);
+    // What a failed record may have left beyond this one is covered with zeros in the same write.
+    std::string bytes(record);
+    if (unsettled_ > end_ + bytes.size()) bytes.resize(static_cast<std::size_t>(unsettled_ - end_), '\0');
+    unsettled_ = std::max(unsettled_, end_ + bytes.size());
+    if (!write_all(handle_, bytes.data(), bytes.size(), end_)) fail(errno);
+    if (wait) flush();
     end_ += record.size();
+    unsettled_ = end_;
+}
+
+bool JournalFile::erase_unsettled() {
+    if (unsettled_ <= end_) return true;
+    const std::vector<char> zeros(static_cast<std::size_t>(unsettled_ - end_), 0);
+    if (!write_all(handle_, zeros.data(), zeros.size(), end_) || ::fdatasync(handle_) != 0) return false;
+    unsettled_ = end_;
+    return true;
+}
+
+void JournalFile::flush() {
+    if (::fdatasync(handle_) != 0) fail(errno);
 }
 
 void JournalFile::reserve(std::uint64_t size) {

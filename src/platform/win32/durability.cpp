@@ -29,7 +29,26 @@ void flush_handle_of(const std::filesystem::path& path, const std::wstring& name
 }  // namespace
 
 void flush_file(const std::filesystem::path& path) {
-    flush_handle_of(path, extended_path(path), FILE_ATTRIBUTE_NORMAL);
+    const std::wstring name = extended_path(path);
+    // A read-only file opens for no writing, which FlushFileBuffers needs: the attribute goes for the flush and
+    // comes back after it (a link from a cache, or a file read-only since it was written).
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0) {
+        flush_handle_of(path, name, FILE_ATTRIBUTE_NORMAL);
+        return;
+    }
+    constexpr DWORD settable = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED |
+                               FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_TEMPORARY;
+    const DWORD writable = (attributes & settable) != 0 ? attributes & settable : FILE_ATTRIBUTE_NORMAL;
+    if (!SetFileAttributesW(name.c_str(), writable)) fail_flush(path, GetLastError());
+    try {
+        flush_handle_of(path, name, FILE_ATTRIBUTE_NORMAL);
+    } catch (...) {
+        SetFileAttributesW(name.c_str(), (attributes & settable) | FILE_ATTRIBUTE_READONLY);
+        throw;
+    }
+    if (!SetFileAttributesW(name.c_str(), (attributes & settable) | FILE_ATTRIBUTE_READONLY))
+        fail_flush(path, GetLastError());
 }
 
 void flush_folder(const std::filesystem::path& path) {

@@ -39,6 +39,10 @@ bool is_hidden(std::uint32_t attributes) {
     return (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
 }
 
+bool may_be_hidden_backup(std::uint32_t attributes) {
+    return is_hidden(attributes);
+}
+
 void hide_backup(const fs::path& backup, std::uint32_t attributes) {
     SetFileAttributesW(extended_path(backup).c_str(), settable_form(attributes | FILE_ATTRIBUTE_HIDDEN));
 }
@@ -55,13 +59,27 @@ void unhide_restored_backup(const fs::path& path) {
     SetFileAttributesW(wide.c_str(), settable_form(attributes & ~FILE_ATTRIBUTE_HIDDEN));
 }
 
-void remove_backup(const fs::path& backup, std::error_code& error) {
-    const std::wstring wide = extended_path(backup);
+bool is_read_only(std::uint32_t attributes) {
+    return (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+void remove_own_file(const fs::path& path, std::error_code& error) {
+    const std::wstring wide = extended_path(path);
     DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        SetFileAttributesW(wide.c_str(), settable_form(attributes & ~FILE_ATTRIBUTE_READONLY));
-    }
-    fs::remove(backup, error);
+    const bool read_only = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if (read_only) SetFileAttributesW(wide.c_str(), settable_form(attributes & ~FILE_ATTRIBUTE_READONLY));
+    fs::remove(path, error);
+    // A hard link shares its attributes with every other name of the file: one that stays keeps them.
+    if (error && read_only) SetFileAttributesW(wide.c_str(), settable_form(attributes));
+}
+
+void clear_read_only(const fs::path& path) {
+    const std::wstring wide = extended_path(path);
+    DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) throw fs::filesystem_error("permissions", path, last_error());
+    if ((attributes & FILE_ATTRIBUTE_READONLY) == 0) return;
+    if (!SetFileAttributesW(wide.c_str(), settable_form(attributes & ~FILE_ATTRIBUTE_READONLY)))
+        throw fs::filesystem_error("permissions", path, last_error());
 }
 
 }  // namespace tessavon::setup::platform

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -47,29 +48,59 @@ bool write_all(HANDLE handle, const char* data, std::size_t size, std::uint64_t 
 }  // namespace
 
 JournalFile::JournalFile(const std::filesystem::path& path, std::string_view header) : path_(path) {
-    HANDLE handle = CreateFileW(extended_path(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                nullptr);
+    // Shared for reading only: another program that deleted or renamed it would take away what a stopped run
+    // needs to be finished.
+    HANDLE handle = CreateFileW(extended_path(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) fail(static_cast<int>(GetLastError()));
     handle_ = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR);
     if (handle_ < 0) {
         CloseHandle(handle);
+        DeleteFileW(extended_path(path_).c_str());
         fail(ERROR_TOO_MANY_OPEN_FILES);
     }
-    append(header);
-    flush_folder(path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path());
+    try {
+        append(header);
+        flush_folder(path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path());
+    } catch (...) {
+        discard();
+        throw;
+    }
 }
 
 JournalFile::~JournalFile() {
     if (handle_ >= 0) _close(handle_);
 }
 
-void JournalFile::append(std::string_view record) {
+void JournalFile::discard() {
+    _close(handle_);
+    handle_ = -1;
+    // Nothing was recorded in it yet, so nothing can depend on it; a journal left empty is removed by the next run.
+    DeleteFileW(extended_path(path_).c_str());
+}
+
+void JournalFile::append(std::string_view record, bool wait) {
     if (end_ + record.size() > reserved_) reserve(end_ + record.size());
-    HANDLE handle = handle_of(handle_);
-    if (!write_all(handle, record.data(), record.size(), end_)) fail(static_cast<int>(GetLastError()));
-    if (!FlushFileBuffers(handle)) fail(static_cast<int>(GetLastError()));
+    std::string bytes(record);
+    if (unsettled_ > end_ + bytes.size()) bytes.resize(static_cast<std::size_t>(unsettled_ - end_), '\0');
+    unsettled_ = std::max(unsettled_, end_ + bytes.size());
+    if (!write_all(handle_of(handle_), bytes.data(), bytes.size(), end_)) fail(static_cast<int>(GetLastError()));
+    if (wait) flush();
     end_ += record.size();
+    unsettled_ = end_;
+}
+
+bool JournalFile::erase_unsettled() {
+    if (unsettled_ <= end_) return true;
+    const std::vector<char> zeros(static_cast<std::size_t>(unsettled_ - end_), 0);
+    HANDLE handle = handle_of(handle_);
+    if (!write_all(handle, zeros.data(), zeros.size(), end_) || !FlushFileBuffers(handle)) return false;
+    unsettled_ = end_;
+    return true;
+}
+
+void JournalFile::flush() {
+    if (!FlushFileBuffers(handle_of(handle_))) fail(static_cast<int>(GetLastError()));
 }
 
 void JournalFile::reserve(std::uint64_t size) {

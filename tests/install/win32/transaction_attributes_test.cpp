@@ -99,7 +99,7 @@ TEST_P(BackupAttributes, CommitDeletesTheBackupWhateverItsAttributes) {
     InstallTransaction transaction(folder.path());
     transaction.install_text(target, "new");
     const fs::path backup = transaction_backup_path(target, transaction.id());
-    EXPECT_EQ(transaction.commit(), "");
+    EXPECT_EQ(transaction.commit().backup_failure, "");
     EXPECT_FALSE(fs::exists(backup));
     EXPECT_EQ(text_of(target), "new");
     EXPECT_EQ(attributes_of(target) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY), 0u);
