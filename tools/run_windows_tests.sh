@@ -197,6 +197,9 @@ for dll in $dlls; do
   esac
 done
 
+# Read-only files as an ordinary user meets them, in a prefix of that user's own.
+"$root/tools/run_windows_user_tests.sh" "$windows" || fail "the checks as an ordinary user"
+
 # The wizard's window, driven as a person would under Xvfb, in a prefix of its own.
 "$root/tools/test_windows_wizard.sh" "$windows" "$iso" || fail "the Windows wizard's window tests"
 

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <fstream>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -258,12 +260,32 @@ void InstallTransaction::install_link_or_copy(const fs::path& target, const fs::
         fs::create_hard_link(source, target, error);
         if (!error) return;
     }
-    write_new_file(target, nullptr, 0);
-    fs::copy_file(source, target, fs::copy_options::overwrite_existing);
-    // A copy may take its source's read-only attribute, and may be made as another file than the one named.
-    platform::clear_read_only(target);
-    if (const std::optional<platform::FileIdentity> copy = platform::file_identity(target))
-        journal_.record_made(target, platform::FileNumber{copy->device, copy->file});
+    copy_new_file(target, source);
+}
+
+void InstallTransaction::copy_new_file(const fs::path& target, const fs::path& source) {
+    // Copied here rather than by the system, so that the copy is the file the journal names, made without the
+    // source's attributes.
+    auto failed = [&](int code) {
+        throw fs::filesystem_error("copy_file", source, target,
+                                   std::error_code(code != 0 ? code : EIO, std::generic_category()));
+    };
+    std::ifstream input(source, std::ios::binary);
+    if (!input) failed(errno);
+    try {
+        platform::NewFile file(target);
+        journal_.record_made(target, file.number());
+        std::vector<char> buffer(std::size_t{1} << 20);
+        while (input) {
+            errno = 0;
+            input.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+            if (input.bad()) failed(errno);
+            file.write(buffer.data(), static_cast<std::size_t>(input.gcount()));
+        }
+        file.close();
+    } catch (const SetupError&) {
+        failed(EIO);
+    }
 }
 
 void InstallTransaction::flush(const DurabilityFlush& hook, const fs::path& path, FlushKind kind) const {

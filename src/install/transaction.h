@@ -100,6 +100,8 @@ public:
 private:
     // Writes a prepared target as a new file, named in the journal before its first byte.
     void write_new_file(const std::filesystem::path& target, const void* data, std::size_t size);
+    // Copies `source` to a prepared target the same way.
+    void copy_new_file(const std::filesystem::path& target, const std::filesystem::path& source);
     // Flushes every written file and changed folder; commit runs it before deleting any backup.
     void make_durable() const;
     // One flush through the tests' hook when set, else the system's.

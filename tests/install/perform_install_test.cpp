@@ -306,11 +306,23 @@ TEST_F(PerformInstallTest, CancellingAtEveryPollPointLeavesTheFolderAsItWas) {
     }
 }
 
-TEST_F(PerformInstallTest, CancellingIntoAnEmptyFolderLeavesItEmpty) {
+TEST_F(PerformInstallTest, CancellingIntoAnEmptyFolderLeavesItEmptyAndTakesAwayAFolderItMade) {
     Recorded cancelled;
     EXPECT_THROW(install(recipe, cancelled.report(u"Install game resources: /archive/sound/se.a")), Cancelled);
+    EXPECT_FALSE(fs::exists(destination));
+    fs::create_directories(destination);
+    Recorded again;
+    EXPECT_THROW(install(recipe, again.report(u"Install game resources: /archive/sound/se.a")), Cancelled);
     EXPECT_TRUE(fs::is_directory(destination));
     EXPECT_TRUE(fs::is_empty(destination));
+    // Only the folders the run made go: not the user's parent folder, nor one that holds something.
+    const fs::path deeper = destination / "games/tessavon";
+    options.destination = deeper;
+    put_file(destination / "mine.txt", "mine");
+    Recorded deep;
+    EXPECT_THROW(install(recipe, deep.report(u"Install game resources: /archive/sound/se.a")), Cancelled);
+    EXPECT_FALSE(fs::exists(destination / "games"));
+    EXPECT_EQ(file_text(destination / "mine.txt"), "mine");
 }
 
 TEST_F(PerformInstallTest, CancellingAfterTheFinishReportHasNoEffect) {
@@ -343,7 +355,7 @@ TEST_F(PerformInstallTest, ConverterOutputThatDiffersFromTheRecipeRollsBack) {
     find_asset(size_only, "sound/se/samples/001.wav")["bytes"] = 1;
     EXPECT_EQ(thrown_message<SetupError>([&] { install(size_only); }),
               "Native converter output differs from reference: sound/se/samples/001.wav");
-    EXPECT_TRUE(fs::is_empty(destination));
+    EXPECT_FALSE(fs::exists(destination));
 }
 
 TEST_F(PerformInstallTest, RollbackThatCannotRemoveAFileRequiresRecovery) {
@@ -467,7 +479,7 @@ TEST_F(PerformInstallTest, AMovieWhoseSourceChangedFailsAndLeavesNothing) {
     clip["source_sha256"] = std::string(64, '0');
     movie.at("assets").push_back(clip);
     EXPECT_EQ(thrown_message<SetupError>([&] { install(movie); }), "Movie source changed: op");
-    EXPECT_TRUE(fs::is_empty(destination));
+    EXPECT_FALSE(fs::exists(destination));
 }
 
 TEST_F(PerformInstallTest, UnsupportedRecipeVersionFailsBeforeTheLock) {
@@ -489,7 +501,7 @@ TEST_F(PerformInstallTest, LinksInTheMovieCacheAreRefusedBeforeAnythingChanges) 
     options.cache_data = scratch / "cache";
     EXPECT_EQ(thrown_message<SetupError>([&] { install(recipe); }),
               "Installation contains a symbolic link or junction");
-    EXPECT_TRUE(fs::is_empty(destination));
+    EXPECT_FALSE(fs::exists(destination));
 }
 
 TEST_F(PerformInstallTest, WindowsInstallationRecordsItsShortcutsOrWarnsWhenOneFails) {

@@ -9,6 +9,7 @@
 #include "core/files.h"
 #include "install/transaction.h"
 #include "install/transaction_journal.h"
+#include "platform/file_identity.h"
 #include "platform/guid.h"
 #include "support/scratch_folder.h"
 
@@ -86,6 +87,10 @@ TEST_P(BackupAttributes, RecoveryFromTheJournalOfAStoppedRunGivesBackTheAttribut
     fs::rename(target, backup);
     set_attributes(backup, backup_attributes);
     write_file(target, std::string_view("half"));
+    // The journal names the file the run made; this one stands in for it.
+    const auto made = platform::file_identity(target);
+    ASSERT_TRUE(made.has_value());
+    journal += "made data/game.dat " + std::to_string(made->device) + ":" + std::to_string(made->file) + "\n";
     write_file(folder / journal_file_name, journal);
 
     ASSERT_TRUE(recover_interrupted_installation(folder.path()).has_value());

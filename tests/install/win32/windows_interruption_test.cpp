@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,8 +124,15 @@ void expect_event_cancels(WindowsInterruptionTest& test, DWORD event, const std:
         // ours; Ctrl+Break is sent to setup's own group.
         WindowsSetupProcess setup(test.install_options(), event == CTRL_BREAK_EVENT ? CREATE_NEW_PROCESS_GROUP : 0);
         ASSERT_TRUE(setup.wait_for_output(c.at, 300s)) << c.name << "\n" << setup.output();
+        const auto sent = std::chrono::steady_clock::now();
         EXPECT_TRUE(GenerateConsoleCtrlEvent(event, event == CTRL_BREAK_EVENT ? setup.id() : 0)) << c.name;
         EXPECT_EQ(setup.finish(), 1u) << c.name << "\n" << setup.output();
+        // A close, logoff or shutdown of the console gives the same rollback about five seconds; the journal
+        // finishes what it does not. What it takes here is printed, not checked.
+        std::cout << "cancelled " << c.name << ": setup ended "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent)
+                         .count()
+                  << " ms after the event\n";
         EXPECT_EQ(read_json_file(test.report).value("error", ""),
                   "Installation cancelled. Your existing installation is preserved.")
             << c.name;
