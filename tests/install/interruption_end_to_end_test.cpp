@@ -291,6 +291,7 @@ TEST_F(InterruptionEndToEndTest, AKillAtAnySampledFileSystemCallLeavesAFolderThe
     std::vector<Kind> kinds = installation_kinds();
     long tried = 0;
     long stopped = 0;
+    long failed = 0;
     std::string failures;
     for (const Kind& kind : kinds) {
         copy_tree(kind.before, destination);
@@ -314,15 +315,21 @@ TEST_F(InterruptionEndToEndTest, AKillAtAnySampledFileSystemCallLeavesAFolderThe
                 if (stopped % 3 == 0) recovery_point = 1 + (point.call * 7919) % 200;
             } else if (interrupted.exit_code != 0) {
                 failures += what + ": exit code " + std::to_string(interrupted.exit_code) + " " + file_text(report);
+                ++failed;
                 continue;
             }
-            failures += recover_and_compare(kind, what + (recovery_point > 0 ? ", its recovery stopped after call " +
-                                                                                    std::to_string(recovery_point)
-                                                                              : std::string()),
-                                            recovery_point);
+            const std::string point_failures =
+                recover_and_compare(kind,
+                                    what + (recovery_point > 0
+                                                ? ", its recovery stopped after call " + std::to_string(recovery_point)
+                                                : std::string()),
+                                    recovery_point);
+            if (!point_failures.empty()) ++failed;
+            failures += point_failures;
         }
     }
-    std::cout << "fault points tried: " << tried << ", stopped there: " << stopped << ", seed " << seed << "\n";
+    std::cout << "fault points tried: " << tried << ", stopped there: " << stopped << ", recovered: " << tried - failed
+              << ", seed " << seed << "\n";
     EXPECT_EQ(failures, "");
     EXPECT_GT(stopped, tried / 2) << "most sampled calls must be reached";
 }
