@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Starts the Linux release as a player does: the archive extracted into a folder whose path holds spaces, quotes,
+# a dollar sign, a per cent sign and non-ASCII letters, then its tessavon-setup.desktop opened through KDE's
+# launcher (kioclient5 exec, what a double-click in Dolphin runs) and GLib's (gio launch, in that folder), and the
+# program itself through KDE's. Each time the real wizard window must open, run by that folder's tessavon-setup
+# with that folder as its working directory.
+#
+# Usage: tests/release/launcher_test.sh [release-folder]   (default: build-release, as tools/build_release.sh
+#        linux makes it)
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+release_build="$(realpath -m "${1:-$root/build-release}")"
+fail() {
+  echo "FAILED: $*" >&2
+  exit 1
+}
+"$root/tools/install_dependencies.sh" kde-cli-tools libglib2.0-bin desktop-file-utils
+
+archive="$(find "$release_build" -maxdepth 1 -name 'tessavon-setup-*-linux-x86_64.tar.gz' | head -n 1)"
+[ -n "$archive" ] || fail "no release archive in $release_build; make it with tools/build_release.sh linux"
+scratch="$(mktemp -d)"
+cleanup() {
+  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+place="$scratch/Spiele \"Tessavon\" it's 100% \$HOME ü 日本語"
+mkdir -p "$place" "$scratch/home" "$scratch/runtime"
+chmod 700 "$scratch/runtime"
+tar -C "$place" -xzf "$archive"
+folder="$(find "$place" -mindepth 1 -maxdepth 1 -type d -name 'tessavon-setup-*')"
+desktop-file-validate "$folder/tessavon-setup.desktop" || fail "desktop-file-validate"
+
+# No window manager, as in Game Mode; KDE's and GLib's settings in a home of their own.
+Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp 5>"$scratch/display" 2>"$scratch/xvfb.log" &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+[ -s "$scratch/display" ] || fail "Xvfb did not start: $(cat "$scratch/xvfb.log")"
+export DISPLAY=":$(cat "$scratch/display")" HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/runtime"
+export QT_QPA_PLATFORM=offscreen  # the launcher's own window system; the program it starts uses X11
+unset DBUS_SESSION_BUS_ADDRESS
+
+opened() {  # what started it; then the launcher's command, run in the folder given first
+  local what="$1" where="$2" launcher window pid exe cwd status=0
+  shift 2
+  # KDE's launcher returns when a desktop entry has started, but stays while a program it ran directly runs.
+  (cd "$where" && exec "$@") >"$scratch/launcher.log" 2>&1 &
+  launcher=$!
+  window="$(timeout 30 xdotool search --sync --onlyvisible --name '^Tessavon Setup$' | head -n 1)" ||
+    fail "$what opened no window: $(cat "$scratch/launcher.log")"
+  pid="$(xdotool getwindowpid "$window")"
+  exe="$(readlink "/proc/$pid/exe")"
+  cwd="$(readlink "/proc/$pid/cwd")"
+  kill "$pid"
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  wait "$launcher" || status=$?
+  [ "$status" -eq 0 ] || fail "$what ended with $status: $(cat "$scratch/launcher.log")"
+  [ "$exe" = "$folder/tessavon-setup" ] || fail "$what ran $exe"
+  [ "$cwd" = "$folder" ] || fail "$what ran it in $cwd"
+  echo "ok: $what started $folder/tessavon-setup there"
+}
+opened "kioclient5 exec tessavon-setup.desktop" / kioclient5 exec "$folder/tessavon-setup.desktop"
+# GLib gives a desktop entry opened this way no path of its own (%k is empty): it runs in the current folder.
+opened "gio launch tessavon-setup.desktop" "$folder" gio launch tessavon-setup.desktop
+opened "kioclient5 exec tessavon-setup" / kioclient5 exec "$folder/tessavon-setup"
+# Started elsewhere without its path, the entry says where it looked instead of running something else.
+(cd "$scratch" && gio launch "$folder/tessavon-setup.desktop") >"$scratch/launcher.log" 2>&1 || true
+for _ in $(seq 50); do [ -s "$scratch/launcher.log" ] && break; sleep 0.1; done
+grep -q "no tessavon-setup in $scratch; start it from its own folder" "$scratch/launcher.log" ||
+  fail "gio launch from another folder: $(cat "$scratch/launcher.log")"
+echo "ok: gio launch from another folder says to start it from its own folder"
