@@ -152,9 +152,12 @@ linux_release() {
   cp "$root/tools/release/README.txt" "$release/README.txt"
   install -m 755 "$root/tools/release/tessavon-setup.desktop" "$release/tessavon-setup.desktop"
 
-  # Besides the common ones, the licences of OpenSSL, SDL2 and the Debian packages whose archives went in.
+  # Besides the common ones, the licences of OpenSSL, SDL2, the built-in Open Sans and the Debian packages whose
+  # archives went in.
   local licenses="$release/licenses" item package
   common_licenses "$licenses" "$ffmpeg_prefix"
+  cp /usr/share/doc/fonts-open-sans/copyright "$licenses/Open-Sans-copyright.txt"
+  cp /usr/share/common-licenses/Apache-2.0 "$licenses/Open-Sans-LICENSE.txt"
   cp "$sdl_prefix/recipe.txt" "$licenses/SDL2-build-configuration.txt"
   cp /usr/share/common-licenses/Apache-2.0 "$licenses/OpenSSL-LICENSE.txt"
   cp /usr/share/doc/libssl-dev/copyright "$licenses/OpenSSL-copyright.txt"
@@ -174,6 +177,7 @@ tools/build_ffmpeg.sh and tools/build_sdl2.sh in the program's source build them
 are in FFmpeg-x264-build-configuration.txt and SDL2-build-configuration.txt. OpenSSL's libcrypto is
 Debian's libssl-dev $openssl_version (apt-get source openssl=$openssl_version); Dear ImGui, FreeType,
 fontconfig and the libraries they use are Debian's static archives, each named in its *-copyright.txt.
+The built-in font is Debian's fonts-open-sans $(dpkg-query -W -f='${Version}' fonts-open-sans), as installed.
 TEXT
 
   "$root/tools/release/check_dependencies.py" "$release/tessavon-setup"

@@ -2,7 +2,8 @@
 # Runs the Linux release in a minimal Debian root made by debootstrap --variant=minbase (no FFmpeg, OpenSSL, SDL
 # or compiler in it): the disc check, the package check, a whole installation of the demo disc with its movies
 # and its verification. Then installs the same disc with the normal build and compares the two
-# data/manifest.json files, movies aside, and opens the release's wizard on an Xvfb display of the host.
+# data/manifest.json files, movies aside. Last, on an Xvfb display of the host, opens the release's wizard there
+# and then in the root, which has no font at all, and reads the page title's text in its screenshot.
 #
 # Usage: tests/release/minimal_root_test.sh [release-folder [normal-build-folder]]
 #        (defaults: build-release, as tools/build_release.sh linux makes it, and build)
@@ -29,7 +30,7 @@ iso="$release_build/build/demo/Tessavon.iso"
 reference="$normal_build/bin/tessavon-setup"
 [ -x "$reference" ] || fail "no normal build in $normal_build; build it with tools/run_demo.sh or tools/run_tests.sh"
 
-"$root/tools/install_dependencies.sh" debootstrap
+"$root/tools/install_dependencies.sh" debootstrap libx11-6 libx11-data libxext6 libxcursor1 libxfixes3 libxi6 libxrandr2 libxss1
 codename="$(. /etc/os-release && echo "$VERSION_CODENAME")"
 minimal="${TESSAVON_MINIMAL_ROOT:-${XDG_CACHE_HOME:-$HOME/.cache}/tessavon/minbase-$codename}"
 if [ ! -f "$minimal/.complete" ]; then
@@ -44,7 +45,9 @@ if [ ! -f "$minimal/.complete" ]; then
 fi
 # The point of the root: none of the libraries the normal build links.
 present="$(find "$minimal" -xdev \( -name 'libavcodec*' -o -name 'libx264*' -o -name 'libcrypto*' -o -name 'libssl*' \
-  -o -name 'libSDL2*' -o -name 'libimgui*' -o -name 'libfreetype*' -o -path '*/bin/gcc*' -o -path '*/bin/cc' -o -name 'cc1*' \) -print | head -n 5)"
+  -o -name 'libSDL2*' -o -name 'libimgui*' -o -name 'libfreetype*' -o -path '*/bin/gcc*' -o -path '*/bin/cc' -o -name 'cc1*' \
+  -o -name 'libfontconfig*' -o -path "$minimal/etc/fonts" -o -iname '*.ttf' -o -iname '*.otf' -o -iname '*.ttc' \
+  -o -name '*.pcf*' -o -name '*.pfb' \) -print | head -n 5)"
 [ -z "$present" ] || fail "the root $minimal is not minimal: $present"
 
 inside="/tmp/tessavon-release-test.$$"
@@ -55,7 +58,7 @@ mkdir -p "$scratch"
 cp -a "$release" "$scratch/release"
 cp "$iso" "$scratch/Tessavon.iso"
 in_root() {  # a private mount namespace with its own /proc, left behind when the command ends
-  unshare --mount --pid --fork --mount-proc="$minimal/proc" \
+  unshare --mount --pid --fork --kill-child --mount-proc="$minimal/proc" \
     chroot "$minimal" /usr/bin/env -i HOME=/tmp PATH=/usr/bin:/bin LANG=C.UTF-8 "$@"
 }
 report_succeeded() {
@@ -124,4 +127,69 @@ wizard=$!
 timeout 30 xdotool search --sync --onlyvisible --name '^Tessavon Setup$' >/dev/null ||
   fail "the release's wizard opened no window: $(cat "$outside/wizard.log")"
 echo "ok: the release's wizard opens its window on an X server"
+kill "$wizard"
+wait "$wizard" 2>/dev/null || true
+
+# In the root, which has no font and no fontconfig configuration, the wizard draws with the font built into it.
+# It gets only the X client libraries SDL loads at run time and their locale data (without which the window has no
+# title), from the host, as any desktop has them.
+x_libraries="$scratch/x-libraries"
+mkdir -p "$x_libraries"
+cp -a /usr/share/X11/locale "$scratch/x-locale"
+multiarch="$(gcc -print-multiarch)"
+for library in libX11.so.6 libXext.so.6 libXcursor.so.1 libXfixes.so.3 libXi.so.6 libXrandr.so.2 libXss.so.1; do
+  path="/usr/lib/$multiarch/$library"
+  [ -f "$path" ] || fail "the host has no $path for the wizard in the root"
+  for needed in "$path" $(ldd "$path" | awk '$3 ~ /^\// { print $3 }'); do
+    case "${needed##*/}" in libc.so* | libm.so* | libdl.so* | libpthread.so* | librt.so* | ld-linux*) continue ;; esac
+    cp -L -n "$needed" "$x_libraries/"
+  done
+done
+in_root DISPLAY="$DISPLAY" LD_LIBRARY_PATH="$inside/x-libraries" XLOCALEDIR="$inside/x-locale" \
+  "$inside/release/tessavon-setup" \
+  >"$outside/fontless.log" 2>&1 &
+wizard=$!
+window="$(timeout 30 xdotool search --sync --onlyvisible --name '^Tessavon Setup$' | head -n 1)" ||
+  fail "the release's wizard opened no window without fonts: $(cat "$outside/fontless.log")"
+shot="$release_build/screenshots/no-fonts.png"
+mkdir -p "$(dirname "$shot")"
+title=""
+# The title is the page's text in the text colour on the page's colour: its bright pixels, once it is drawn.
+for _ in $(seq 50); do
+  import -window "$window" "$shot"
+  title="$(convert "$shot" ppm:- | python3 -c '
+import sys
+data = sys.stdin.buffer.read()
+fields, position = [], 0
+while len(fields) < 4:  # "P6", width, height, maximum, each followed by one blank
+    end = position
+    while data[end] not in b" \t\n":
+        end += 1
+    fields.append(data[position:end])
+    position = end + 1
+width, height = int(fields[1]), int(fields[2])
+pixels = data[position:]
+# The layout is 880 x 660, scaled to the window and centred; the title line is x 266 to 846, y 131 to 167.
+scale = min(width / 880, height / 660)
+left, top = (width - 880 * scale) / 2, (height - 660 * scale) / 2
+x0, x1 = int(left + 266 * scale), int(left + 846 * scale)
+y0, y1 = int(top + 131 * scale), int(top + 167 * scale)
+columns = set()
+for y in range(y0, y1):
+    for x in range(x0, x1):
+        i = (y * width + x) * 3
+        if min(pixels[i:i + 3]) >= 0xB0:
+            columns.add(x)
+print(len(columns), x1 - x0)
+')"
+  [ "${title%% *}" -gt 0 ] && break
+  sleep 0.2
+done
+read -r lit span <<<"$title"
+# A heading of a few words lights a good part of the line's columns; an empty or missing text lights none.
+[ "$lit" -ge $((span / 8)) ] ||
+  fail "no title text without fonts ($lit of $span columns lit; $shot): $(cat "$outside/fontless.log")"
+echo "ok: without any font the release's wizard draws its title ($lit of $span columns lit; $shot)"
+kill "$wizard"
+wait "$wizard" 2>/dev/null || true
 echo "The release runs in the minimal root $minimal"
