@@ -156,7 +156,7 @@ linux_release() {
   # archives went in.
   local licenses="$release/licenses" item package
   common_licenses "$licenses" "$ffmpeg_prefix"
-  cp /usr/share/doc/fonts-open-sans/copyright "$licenses/Open-Sans-copyright.txt"
+  cp /usr/share/doc/fonts-open-sans/copyright "$licenses/fonts-open-sans-copyright.txt"
   cp /usr/share/common-licenses/Apache-2.0 "$licenses/Open-Sans-LICENSE.txt"
   cp "$sdl_prefix/recipe.txt" "$licenses/SDL2-build-configuration.txt"
   cp /usr/share/common-licenses/Apache-2.0 "$licenses/OpenSSL-LICENSE.txt"
@@ -177,7 +177,7 @@ tools/build_ffmpeg.sh and tools/build_sdl2.sh in the program's source build them
 are in FFmpeg-x264-build-configuration.txt and SDL2-build-configuration.txt. OpenSSL's libcrypto is
 Debian's libssl-dev $openssl_version (apt-get source openssl=$openssl_version); Dear ImGui, FreeType,
 fontconfig and the libraries they use are Debian's static archives, each named in its *-copyright.txt.
-The built-in font is Debian's fonts-open-sans $(dpkg-query -W -f='${Version}' fonts-open-sans), as installed.
+The wizard's built-in Open Sans fonts are Debian's fonts-open-sans $(dpkg-query -W -f='${Version}' fonts-open-sans).
 TEXT
 
   "$root/tools/release/check_dependencies.py" "$release/tessavon-setup"
