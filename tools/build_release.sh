@@ -219,7 +219,8 @@ windows_release() {
   local release="$folder/$name"
   rm -rf "$release" "$release.zip" "$folder/$name-sources.tar.gz"
   mkdir -p "$release/licenses"
-  x86_64-w64-mingw32-strip -o "$release/tessavon-setup.exe" "$build/bin/tessavon-setup.exe"
+  # The PE header's time stamp too: the commit's, not the clock's.
+  SOURCE_DATE_EPOCH="$stamp" x86_64-w64-mingw32-strip -o "$release/tessavon-setup.exe" "$build/bin/tessavon-setup.exe"
   # Windows' own line ends, for Notepad.
   sed 's/$/\r/' "$root/tools/release/README-Windows.txt" >"$release/README.txt"
 
