@@ -30,6 +30,14 @@ chmod 700 "$scratch/runtime"
 tar -C "$place" -xzf "$archive"
 folder="$(find "$place" -mindepth 1 -maxdepth 1 -type d -name 'tessavon-setup-*')"
 desktop-file-validate "$folder/tessavon-setup.desktop" || fail "desktop-file-validate"
+# A player is no administrator: run as root, the launchers run as the unprivileged user "nobody", who owns it all.
+as_player=()
+player="$(id -u)"
+if [ "$player" -eq 0 ]; then
+  player=65534
+  chown -R "$player:$player" "$scratch"
+  as_player=(setpriv --reuid="$player" --regid="$player" --clear-groups --)
+fi
 
 # No window manager, as in Game Mode; KDE's and GLib's settings in a home of their own.
 Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp 5>"$scratch/display" 2>"$scratch/xvfb.log" &
@@ -41,22 +49,24 @@ export QT_QPA_PLATFORM=offscreen  # the launcher's own window system; the progra
 unset DBUS_SESSION_BUS_ADDRESS
 
 opened() {  # what started it; then the launcher's command, run in the folder given first
-  local what="$1" where="$2" launcher window pid exe cwd status=0
+  local what="$1" where="$2" launcher window pid exe cwd user status=0
   shift 2
   # KDE's launcher returns when a desktop entry has started, but stays while a program it ran directly runs.
-  (cd "$where" && exec "$@") >"$scratch/launcher.log" 2>&1 &
+  (cd "$where" && exec "${as_player[@]}" "$@") >"$scratch/launcher.log" 2>&1 &
   launcher=$!
   window="$(timeout 30 xdotool search --sync --onlyvisible --name '^Tessavon Setup$' | head -n 1)" ||
     fail "$what opened no window: $(cat "$scratch/launcher.log")"
   pid="$(xdotool getwindowpid "$window")"
   exe="$(readlink "/proc/$pid/exe")"
   cwd="$(readlink "/proc/$pid/cwd")"
+  user="$(stat -c %u "/proc/$pid")"
   kill "$pid"
   for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   wait "$launcher" || status=$?
   [ "$status" -eq 0 ] || fail "$what ended with $status: $(cat "$scratch/launcher.log")"
   [ "$exe" = "$folder/tessavon-setup" ] || fail "$what ran $exe"
   [ "$cwd" = "$folder" ] || fail "$what ran it in $cwd"
+  [ "$user" = "$player" ] || fail "$what ran it as user $user"
   echo "ok: $what started $folder/tessavon-setup there"
 }
 opened "kioclient5 exec tessavon-setup.desktop" / kioclient5 exec "$folder/tessavon-setup.desktop"
@@ -64,7 +74,7 @@ opened "kioclient5 exec tessavon-setup.desktop" / kioclient5 exec "$folder/tessa
 opened "gio launch tessavon-setup.desktop" "$folder" gio launch tessavon-setup.desktop
 opened "kioclient5 exec tessavon-setup" / kioclient5 exec "$folder/tessavon-setup"
 # Started elsewhere without its path, the entry says where it looked instead of running something else.
-(cd "$scratch" && gio launch "$folder/tessavon-setup.desktop") >"$scratch/launcher.log" 2>&1 || true
+(cd "$scratch" && "${as_player[@]}" gio launch "$folder/tessavon-setup.desktop") >"$scratch/launcher.log" 2>&1 || true
 for _ in $(seq 50); do [ -s "$scratch/launcher.log" ] && break; sleep 0.1; done
 grep -q "no tessavon-setup in $scratch; start it from its own folder" "$scratch/launcher.log" ||
   fail "gio launch from another folder: $(cat "$scratch/launcher.log")"
