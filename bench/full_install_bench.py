@@ -176,7 +176,14 @@ def movie_stems(installation):
     return sorted({os.path.basename(path)[:-4] for path, _ in data_files(installation) if path.endswith(".mp4")})
 
 
-def measure_limit(setup, disc, work, count):
+def load_text():
+    """What else the machine was doing: its load averages over 1, 5 and 15 minutes and its processor count."""
+    one, five, fifteen = os.getloadavg()
+    return f"load {one:.2f} {five:.2f} {fifteen:.2f} on {os.cpu_count()} processors at {time.strftime('%H:%M:%S')}"
+
+
+def measure_limit(setup, disc, work, count, beside_writer):
+    print(f"-- {count} logical processors ({cpu_list(count)}): starting, {load_text()}", flush=True)
     iso = os.path.join(disc, "Tessavon.iso")
     installation = os.path.join(work, "installation")
     shutil.rmtree(installation, ignore_errors=True)
@@ -189,6 +196,24 @@ def measure_limit(setup, disc, work, count):
     again = run(install)
     reused = json.load(open(report))
     verify = run(limited([setup, "--verify-installation", os.path.join(installation, "data")], count))
+
+    # The same fresh installation while another program writes 4 GB after 4 GB to the same file system as fast as it
+    # can (a download or a copy beside setup): what its commit's durability step then costs. At the first limit only.
+    busy_cleanup = None
+    if beside_writer:
+        busy = os.path.join(work, "installation-beside-dd")
+        writer = subprocess.Popen(["sh", "-c", f"while :; do dd if=/dev/zero of='{work}/writer' bs=4M count=1000 "
+                                   "2>/dev/null; done"], start_new_session=True)
+        try:
+            time.sleep(3)
+            busy_report = os.path.join(work, "install-beside-dd.json")
+            run(limited([setup, "--install", "--iso", iso, "--destination", busy, "--report", busy_report], count))
+            busy_cleanup = json.load(open(busy_report))["timings"]["cleanup_seconds"]
+        finally:
+            os.killpg(writer.pid, 9)
+            writer.wait()
+            os.remove(os.path.join(work, "writer"))
+        shutil.rmtree(busy)
 
     copy_seconds, resource_bytes = copy_and_hash_floor(installation, work, count)
     openssl_seconds = openssl_floor(installation, count)
@@ -217,7 +242,7 @@ def measure_limit(setup, disc, work, count):
     movie_bytes = sum(os.path.getsize(os.path.join(installation, "data", "media", "movies", stem + ".mp4"))
                       for stem in stems)
     total_frames = sum(movie.frames for movie in movies)
-    print(f"\n== {count} logical processors: {len(stems)} movies, {total_frames} frames "
+    print(f"\n== {count} logical processors ({cpu_list(count)}), ended with {load_text()}: {len(stems)} movies, {total_frames} frames "
           f"({total_frames / 1800:.1f} minutes), {movie_bytes / 1e9:.2f} GB of MP4, "
           f"{resource_bytes / 1e9:.2f} GB of other resources")
     for seconds, processes, threads, peak in floors:
@@ -225,8 +250,11 @@ def measure_limit(setup, disc, work, count):
               f"({total_frames / seconds:6.0f} frames/s, peak {peak / 1024:.0f} MiB per process)")
     print(f"   one movie worker alone ({longest.stem}, {longest.frames} frames): {worker.wall:.2f} s, "
           f"peak {worker.peak_kib / 1024:.0f} MiB")
-    print(f"   fresh installation: wall {fresh.wall:.2f} s, processor {fresh.cpu:.2f} s, "
+    print(f"   fresh installation: wall {fresh.wall:.2f} s, processor {fresh.cpu:.2f} s "
+          f"({fresh.cpu / fresh.wall:.1f} of {count} processors busy), "
           f"peak {fresh.peak_kib / 1024:.0f} MiB (the largest process, workers included)")
+    print(f"   commit (cleanup phase): {timings['cleanup_seconds']:.3f} s quiet" +
+          (f", {busy_cleanup:.3f} s while dd wrote to the same file system" if busy_cleanup is not None else ""))
     print(f"   reinstall: wall {again.wall:.2f} s, reused {reused['reused_assets']} of {reused['assets']} assets")
     rows = [
         ("resources", timings["resources_seconds"], copy_seconds, "copy and hash the same bytes"),
@@ -241,6 +269,9 @@ def measure_limit(setup, disc, work, count):
     print()
     for phase, ours, floor, _ in rows:
         print(f"{phase} ours {ours:.2f} floor {floor:.2f} ratio {ours / floor:.2f}")
+    if busy_cleanup is not None:
+        print(f"commit beside dd {busy_cleanup:.3f} quiet {timings['cleanup_seconds']:.3f} "
+              f"ratio {busy_cleanup / max(timings['cleanup_seconds'], 1e-9):.2f}")
     # Kept, so that runs of two versions of setup can be shown to install the same bytes.
     shutil.copy(os.path.join(installation, "data", "manifest.json"), os.path.join(work, "manifest.json"))
     shutil.rmtree(installation)
@@ -256,7 +287,7 @@ def main():
     for count in limits:
         if count < 1 or count > available:
             sys.exit(f"--processors must lie between 1 and {available}")
-        measure_limit(setup, disc, os.path.join(work, str(count)), count)
+        measure_limit(setup, disc, os.path.join(work, str(count)), count, count == limits[0])
 
 
 if __name__ == "__main__":

@@ -1,16 +1,26 @@
 // What making a transaction durable costs at commit: one flush per written file and changed folder (on one thread,
 // on eight, or after starting every file's writeback with sync_file_range), against one flush of the whole file
-// system, on a tree shaped like an installation (many small files, a few large ones). TESSAVON_BENCH_DIR puts the
-// tree on another disk, a slow one for instance.
+// system, on a tree shaped like an installation (many small files, a few large ones), on a quiet file system and
+// while another program (dd) writes to the same file system as fast as it can. TESSAVON_BENCH_DIR puts the tree on
+// another disk, a slow one for instance.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/bytes.h"
@@ -59,6 +69,49 @@ std::vector<fs::path> write_tree(InstallTransaction& transaction, const fs::path
     return files;
 }
 
+// Another program writing 4 GB to the same file system at full speed, again and again while it lives, as a
+// download or a copy running beside setup would; its unwritten data is what a flush of the whole file system
+// waits for.
+class ConcurrentWriter {
+public:
+    explicit ConcurrentWriter(const fs::path& file) : file_(file), thread_([this] { keep_writing(); }) {
+        // Let it fill the page cache with its unwritten data before anything is measured.
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+    }
+    ~ConcurrentWriter() {
+        stop_ = true;
+        const pid_t child = child_.load();
+        if (child > 0) ::kill(child, SIGKILL);
+        thread_.join();
+        std::error_code error;
+        fs::remove(file_, error);
+    }
+
+private:
+    void keep_writing() {
+        const std::string output = "of=" + file_.string();
+        posix_spawn_file_actions_t quiet;
+        ::posix_spawn_file_actions_init(&quiet);
+        ::posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        while (!stop_) {
+            const char* arguments[] = {"dd", "if=/dev/zero", output.c_str(), "bs=4M", "count=1000", nullptr};
+            pid_t child = 0;
+            if (::posix_spawnp(&child, "dd", &quiet, nullptr, const_cast<char**>(arguments), environ) != 0) break;
+            child_ = child;
+            if (stop_) ::kill(child, SIGKILL);
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            child_ = 0;
+        }
+        ::posix_spawn_file_actions_destroy(&quiet);
+    }
+
+    fs::path file_;
+    std::atomic<bool> stop_{false};
+    std::atomic<pid_t> child_{0};
+    std::thread thread_;
+};
+
 enum class Strategy {
     commit_as_built,
     each_file_and_folder,
@@ -90,7 +143,7 @@ void flush_each(const std::vector<fs::path>& files, unsigned threads) {
     for (const fs::path& folder : folders) platform::flush_folder(folder);
 }
 
-void commit_durability(benchmark::State& state, TreeShape shape, Strategy strategy) {
+void commit_durability(benchmark::State& state, TreeShape shape, Strategy strategy, bool writer) {
     fs::path root = scratch_root();
     Bytes small = content(shape.small_bytes, 1);
     Bytes large = content(shape.large_bytes, 2);
@@ -100,9 +153,12 @@ void commit_durability(benchmark::State& state, TreeShape shape, Strategy strate
         write_tree(first, root, shape, small, large);
         first.commit();
     }
+    std::unique_ptr<ConcurrentWriter> other;
+    if (writer) other = std::make_unique<ConcurrentWriter>(root.string() + "-writer");
     for (auto _ : state) {
         state.PauseTiming();
-        platform::flush_file_system(root);  // start each round from clean caches
+        // Each round starts from clean caches, except for the other program's data.
+        if (!writer) platform::flush_file_system(root);
         InstallTransaction transaction(root);
         std::vector<fs::path> files = write_tree(transaction, root, shape, small, large);
         state.ResumeTiming();
@@ -127,9 +183,14 @@ void commit_durability(benchmark::State& state, TreeShape shape, Strategy strate
                 break;
         }
         state.PauseTiming();
+        // What was measured made the files durable already (or was not to); a second flush here would also write
+        // out the other program's data and so spare the next round.
+        if (strategy != Strategy::commit_as_built) set_durability_flush([](const fs::path&, FlushKind) {});
         transaction.commit();
+        set_durability_flush({});
         state.ResumeTiming();
     }
+    other.reset();
     state.counters["files"] = shape.small_files + shape.large_files;
     state.SetBytesProcessed(
         static_cast<std::int64_t>(state.iterations()) *
@@ -141,43 +202,35 @@ void commit_durability(benchmark::State& state, TreeShape shape, Strategy strate
 const TreeShape demo{300, 40000, 2, 2000000};
 const TreeShape full_sample{4000, 60000, 4, 32000000};
 
+// Every strategy on each tree, quiet and then beside the other writer.
+void register_all() {
+    const std::pair<const char*, Strategy> strategies[] = {
+        {"commit_as_built", Strategy::commit_as_built},
+        {"each_file", Strategy::each_file_and_folder},
+        {"each_file_8_threads", Strategy::each_file_on_threads},
+        {"sync_file_range_then_each_file_8_threads", Strategy::started_then_each_on_threads},
+        {"syncfs", Strategy::whole_file_system},
+        {"no_flush", Strategy::none},
+    };
+    const std::tuple<const char*, TreeShape, int> trees[] = {{"demo", demo, 5}, {"full_sample", full_sample, 3}};
+    for (bool writer : {false, true}) {
+        for (const auto& [tree, shape, iterations] : trees) {
+            for (const auto& [name, strategy] : strategies) {
+                const std::string title =
+                    std::string("commit_durability/") + tree + "_" + name + (writer ? "/beside_dd" : "/quiet");
+                benchmark::RegisterBenchmark(title.c_str(), commit_durability, shape, strategy, writer)
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(iterations);
+            }
+        }
+    }
+}
+
 }  // namespace
 
-BENCHMARK_CAPTURE(commit_durability, demo_commit_as_built, demo, Strategy::commit_as_built)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
-BENCHMARK_CAPTURE(commit_durability, demo_each_file, demo, Strategy::each_file_and_folder)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
-BENCHMARK_CAPTURE(commit_durability, demo_each_file_8_threads, demo, Strategy::each_file_on_threads)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
-BENCHMARK_CAPTURE(commit_durability, demo_sync_file_range_then_each_file_8_threads, demo,
-                  Strategy::started_then_each_on_threads)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
-BENCHMARK_CAPTURE(commit_durability, demo_syncfs, demo, Strategy::whole_file_system)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
-BENCHMARK_CAPTURE(commit_durability, demo_no_flush, demo, Strategy::none)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(commit_durability, full_sample_commit_as_built, full_sample, Strategy::commit_as_built)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK_CAPTURE(commit_durability, full_sample_each_file, full_sample, Strategy::each_file_and_folder)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK_CAPTURE(commit_durability, full_sample_each_file_8_threads, full_sample, Strategy::each_file_on_threads)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK_CAPTURE(commit_durability, full_sample_sync_file_range_then_each_file_8_threads, full_sample,
-                  Strategy::started_then_each_on_threads)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK_CAPTURE(commit_durability, full_sample_syncfs, full_sample, Strategy::whole_file_system)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK_CAPTURE(commit_durability, full_sample_no_flush, full_sample, Strategy::none)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    register_all();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+}

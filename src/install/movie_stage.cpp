@@ -32,11 +32,29 @@ MovieStageSetup current_stage_setup() {
     return stage_setup;
 }
 
+// The source's size the recipe lists for a job's movie (0 when it lists none).
+std::uint64_t source_bytes(const MovieJob& job) {
+    if (job.assets.empty()) return 0;
+    const Json& bytes = job.assets.front().value("bytes", Json());
+    return bytes.is_number_unsigned() ? bytes.get<std::uint64_t>() : 0;
+}
+
+// The longest movies start first, so that the last one to finish is a short one and no processor waits long for it
+// at the end; movies of the same size keep the recipe's order.
+std::vector<std::size_t> longest_first(const std::vector<MovieJob>& jobs) {
+    std::vector<std::size_t> order(jobs.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&jobs](std::size_t a, std::size_t b) { return source_bytes(jobs[a]) > source_bytes(jobs[b]); });
+    return order;
+}
+
 // Shared by the installation thread and the workers for one stage.
 struct StageState {
-    explicit StageState(const std::vector<MovieJob>& all_jobs) : jobs(all_jobs) {}
+    explicit StageState(const std::vector<MovieJob>& all_jobs) : jobs(all_jobs), order(longest_first(all_jobs)) {}
 
     const std::vector<MovieJob>& jobs;
+    const std::vector<std::size_t> order;  // the jobs in the order workers take them
     std::atomic<bool> stop{false};
     std::atomic<std::size_t> next_job{0};
     std::atomic<std::size_t> finished{0};
@@ -75,7 +93,7 @@ void run_worker(StageState& state, const WorkerSetup& setup) {
         while (!state.stop.load()) {
             const std::size_t index = state.next_job.fetch_add(1);
             if (index >= state.jobs.size()) break;
-            const MovieJob& job = state.jobs[index];
+            const MovieJob& job = state.jobs[state.order[index]];
             worker.status(u"Preparing movie: " + utf8_to_utf16(job.stem), 75);
             run_movie_worker_program(setup.program, setup.options, setup.movies_folder, job.stem, job.archive,
                                      job.member, worker, 75);
@@ -111,12 +129,14 @@ unsigned movie_worker_count(unsigned logical_processors, std::size_t jobs) {
 }
 
 // The encoder's four threads keep fewer than four processors busy (its threads wait on one another between
-// pictures); one worker per two processors keeps all of them busy, and was about a tenth faster than one per three
-// on 13 processors of the full-scale disc (bench/full_install_bench.sh); at most eight, since each holds its movie's
-// source and sound (a few hundred MB for a long one). The encoder's thread count stays, because the bytes it
-// writes depend on it.
+// pictures); one worker per two processors keeps all of them busy: on 8 processors of the full-scale disc 4 and 6
+// workers took the same time and 8 took a third longer (bench/full_install_bench.sh). On 2 processors a second
+// worker fills the gaps one leaves (reading its source, the aperture scan): 17.6 against 21.0 s. At most eight,
+// since each holds its movie's source and sound (a few hundred MB for a long one). The encoder's thread count stays,
+// because the bytes it writes depend on it.
 unsigned software_movie_worker_count(unsigned logical_processors, std::size_t jobs) {
-    const unsigned workers = std::clamp((logical_processors + 1) / 2, 1u, 8u);
+    const unsigned per_two = logical_processors <= 2 ? logical_processors : (logical_processors + 1) / 2;
+    const unsigned workers = std::clamp(per_two, 1u, 8u);
     return static_cast<unsigned>(std::min<std::size_t>(workers, jobs));
 }
 

@@ -24,8 +24,8 @@ struct MovieJob {
 // encoder, which does the encoding itself.
 unsigned movie_worker_count(unsigned logical_processors, std::size_t jobs);
 
-// For a software encoder: one worker per two logical processors, rounded up, at most 8, and never more than
-// there are jobs.
+// For a software encoder: one worker per logical processor up to two, then one per two, rounded up, at most 8,
+// and never more than there are jobs.
 unsigned software_movie_worker_count(unsigned logical_processors, std::size_t jobs);
 
 // Converts every job into `movies_folder`; returns when all are converted and throws the first failure
