@@ -3,7 +3,8 @@
 # beside its floor measured in the same run on the same machine: the resource stage beside writing and hashing the
 # same bytes, the movie stage beside the same transcodes by the ffmpeg program in its best arrangement of processes
 # and threads, verification beside openssl, a reinstall beside verifying the installation; at every processor
-# limit asked for (taskset), all of the machine's by default, then 8 and 2.
+# limit asked for (taskset), all of the machine's by default, then 8 and 2. At the first limit a second fresh
+# installation runs while dd writes to the same file system, for the commit's cost beside another program's writes.
 # Usage: bench/full_install_bench.sh [--build <folder>] [--work <folder>] [--movie-minutes M] [--processors N]...
 #   --movie-minutes M scales the movies down to M minutes together (default: the full length);
 #   --processors N limits the runs to N logical processors (may be given more than once).

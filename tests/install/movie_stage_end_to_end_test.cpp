@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/error.h"
@@ -42,8 +43,13 @@ namespace {
 
 using namespace testing_support;
 
-// Not a movie at all: its worker fails as soon as it reads the header.
-const Bytes broken_movie = to_bytes(as_bytes("This is not an SD3 movie, only its name says so."));
+// Not a movie at all: its worker fails as soon as it reads the header. Padded to `size`, so that the longest-first
+// order can give it to a worker before or beside others.
+Bytes broken_movie(std::size_t size) {
+    Bytes bytes = to_bytes(as_bytes("This is not an SD3 movie, only its name says so."));
+    bytes.resize(std::max(size, bytes.size()), ' ');
+    return bytes;
+}
 
 // Long enough that its worker is still converting long after a failure or a cancellation has ended it (about two
 // seconds), yet small and quick to forge: one flat full-size picture in every frame, without sound.
@@ -113,6 +119,16 @@ public:
         return stems;
     }
 
+    // The rest of each text that begins with `prefix`, in the order they arrived.
+    std::vector<std::string> in_order_after(const std::string& prefix) {
+        std::lock_guard lock(mutex_);
+        std::vector<std::string> rests;
+        for (const std::string& text : texts_) {
+            if (text.starts_with(prefix)) rests.push_back(text.substr(prefix.size()));
+        }
+        return rests;
+    }
+
     // The progress values sent with texts that begin with `prefix`.
     std::vector<int> values_of(const std::string& prefix) {
         std::lock_guard lock(mutex_);
@@ -139,8 +155,10 @@ protected:
     static void SetUpTestSuite() {
         shared_ = new Shared;
         demo::DemoDisc disc = demo::build_demo_disc(1, demo::DemoScale::small, true);
-        add_movie(disc, "broken", broken_movie);
         const Bytes bulky = bulky_movie();
+        // Larger than the bulky movies, so the workers take it and then both of them first.
+        shared_->broken = broken_movie(bulky.size() + 1);
+        add_movie(disc, "broken", shared_->broken);
         add_movie(disc, "bulky1", bulky);
         add_movie(disc, "bulky2", bulky);
         add_movie(disc, "hollow", stereo_header_without_audio_data(31));
@@ -187,6 +205,7 @@ protected:
         fs::path iso;
         std::string elf_sha256;
         Json plan;
+        Bytes broken;
     };
     static Shared* shared_;
 
@@ -204,15 +223,15 @@ TEST_F(MovieStageEndToEndTest, AFailingWorkerEndsTheOthersStartsNoNewJobAndTheIn
     // The child's own words, as the converter gives them, end the parent's message.
     ScratchFolder elsewhere;
     const std::string detail =
-        thrown_message<SetupError>([&] { convert_movie_source(broken_movie, "x", elsewhere.path(), "broken"); });
+        thrown_message<SetupError>([&] { convert_movie_source(shared_->broken, "x", elsewhere.path(), "broken"); });
 
     Progress progress;
     const Bytes package = package_without({});
     EXPECT_EQ(thrown_message<SetupError>([&] { install(package, progress.report(nullptr)); }),
               "Native movie conversion failed for broken: " + detail);
 
-    // The jobs run in order: the three workers took the broken movie and both bulky ones, the bulky ones were
-    // ended before they finished, and the demo's movies behind them never started.
+    // The longest jobs run first: the three workers took the broken movie and both bulky ones, the bulky ones were
+    // ended before they finished, and the demo's shorter movies behind them never started.
     EXPECT_EQ(progress.stems_after("Preparing movie: "), (std::set<std::string>{"broken", "bulky1", "bulky2"}));
     EXPECT_TRUE(progress.stems_after("Prepared movie: ").empty());
     for (int value : progress.values_of("Preparing movie: ")) EXPECT_EQ(value, 75);
@@ -270,6 +289,33 @@ TEST_F(MovieStageEndToEndTest, ProgressOfTheMovieStageRunsFrom75To84AsMoviesFini
     }
     // The last movie to finish reports after the other three have.
     EXPECT_EQ(prepared.back(), 81);
+}
+
+// One worker takes the movies longest first, by the source sizes in the recipe, so that no long movie is left to
+// run alone at the end.
+TEST_F(MovieStageEndToEndTest, OneWorkerConvertsTheLongestMoviesFirst) {
+    set_movie_stage_setup({setup_program, 1});
+    const Bytes package = package_without({"broken", "bulky1", "bulky2"});
+    const Json recipe = read_json_file(scratch_ / "recipe.json");
+    std::vector<std::pair<std::uint64_t, std::string>> sizes;
+    for (const Json& asset : recipe.at("assets")) {
+        const std::string path = asset.at("path").get<std::string>();
+        if (!path.ends_with(".mp4")) continue;
+        sizes.emplace_back(asset.at("bytes").get<std::uint64_t>(), fs::path(path).stem().string());
+    }
+    std::sort(sizes.rbegin(), sizes.rend());
+    ASSERT_EQ(sizes.size(), 5u);
+    std::vector<std::string> longest_first;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        if (i > 0) {
+            ASSERT_NE(sizes[i].first, sizes[i - 1].first) << "the fixture's movies differ in size";
+        }
+        longest_first.push_back(sizes[i].second);
+    }
+
+    Progress progress;
+    EXPECT_EQ(install(package, progress.report(nullptr)).at("converted_movies"), 5);
+    EXPECT_EQ(progress.in_order_after("Preparing movie: "), longest_first);
 }
 
 // The worker gives a stereo header over no audio data the numbers 48000 2 0 1024; the set is still complete.
