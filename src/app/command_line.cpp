@@ -56,6 +56,13 @@ Platform platform_value(std::string_view text) {
     throw SetupError("--platform must be windows or steamdeck");
 }
 
+// The Steam library and menu entries belong to the Steam Deck version installed on this Linux device.
+void require_device_option(bool given, const std::string& option, Platform platform) {
+    if (!given) return;
+    require(host_platform == Platform::steamdeck, option + " is only available when setup runs on Linux");
+    require(platform == Platform::steamdeck, option + " needs --platform steamdeck");
+}
+
 // Only the report path is taken from the arguments after one that is not text; values are skipped as values.
 void find_report_path(ArgumentReader& reader, CommandLine& command_line) {
     while (!reader.done()) {
@@ -89,6 +96,10 @@ void parse_options(ArgumentReader& reader, CommandLine& command_line) {
             options.start_menu_shortcut = false;
         } else if (option == "--no-start-menu") {
             options.start_menu_shortcut = false;
+        } else if (option == "--add-to-steam") {
+            options.add_to_steam = true;
+        } else if (option == "--menu-entry") {
+            options.menu_entry = true;
         } else if (option == "--report") {
             command_line.report_path = reader.path_value();
         } else if (option == "--validate-iso") {
@@ -111,6 +122,9 @@ void parse_options(ArgumentReader& reader, CommandLine& command_line) {
             throw SetupError("Unknown setup argument: " + option);
         }
     }
+    // Checked once every argument is read: a later --platform decides what an earlier option is for.
+    require_device_option(options.add_to_steam, "--add-to-steam", options.platform);
+    require_device_option(options.menu_entry, "--menu-entry", options.platform);
 }
 
 }  // namespace

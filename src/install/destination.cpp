@@ -69,6 +69,12 @@ fs::path validate_destination(const fs::path& destination, const InstallOptions&
 }
 
 fs::path default_destination(Platform platform) {
+    if (platform == Platform::steamdeck && host_platform == Platform::steamdeck) {
+        // Installed on this device, where the Deck's game launchers put games, and apart from setup's own folder.
+        auto home = platform::home_folder();
+        require(home.has_value(), "Cannot locate the user Games folder");
+        return *home / "Games/Tessavon";
+    }
     if (platform == Platform::steamdeck) return platform::executable_path().parent_path() / "Steamdeck";
     auto data = platform::local_app_data_folder();
     require(data.has_value(), "Cannot locate the user Programs folder");

@@ -55,15 +55,22 @@ Json install_programs(InstallContext& context) {
 
 // The shortcuts the metadata lists, checked before the commit and made after it: once the shortcuts exist nothing
 // may fail any more, or a failed installation would leave them pointing at nothing. False when a check failed: the
-// warning says why, the metadata lists none, and none is made.
+// warning says why, the metadata lists none, and none is made. A version for another system than this one gets no
+// shortcut: its program cannot run here. The Steam Deck version's entries on this device are listed as they will
+// be made, and listed again after the commit if some could not be.
 bool list_shortcuts(InstallContext& context, Json& metadata) {
-    if (context.options.platform == Platform::steamdeck) {
+    const InstallOptions& options = context.options;
+    if (options.platform != host_platform) {
         metadata["shortcuts"] = Json::array();
         return false;
     }
+    if (options.platform == Platform::steamdeck) {
+        metadata["shortcuts"] = device_shortcut_files(options.add_to_steam, options.menu_entry);
+        return true;
+    }
     try {
-        metadata["shortcuts"] = check_shortcuts(context.files.folder(), context.options.desktop_shortcut,
-                                                context.options.start_menu_shortcut);
+        metadata["shortcuts"] =
+            check_shortcuts(context.files.folder(), options.desktop_shortcut, options.start_menu_shortcut);
         return true;
     } catch (const std::exception& failure) {
         context.warnings.push_back(std::string(shortcut_warning) + failure.what());
@@ -71,10 +78,15 @@ bool list_shortcuts(InstallContext& context, Json& metadata) {
     }
 }
 
-// A shortcut that could not be made after all leaves the metadata listing none, as when its check fails; the
-// metadata is replaced through a transaction of its own, so a stop leaves one version or the other.
-void unlist_shortcuts(InstallContext& context, Json metadata) {
-    metadata.erase("shortcuts");
+// A shortcut that could not be made after all leaves the metadata listing none (or, given, only those made), as
+// when its check fails; the metadata is replaced through a transaction of its own, so a stop leaves one version or
+// the other.
+void unlist_shortcuts(InstallContext& context, Json metadata, const Json* made = nullptr) {
+    if (made != nullptr) {
+        metadata["shortcuts"] = *made;
+    } else {
+        metadata.erase("shortcuts");
+    }
     try {
         InstallTransaction transaction(context.files.folder());
         transaction.install_text(context.files.folder() / installation_metadata_name, to_json_text(metadata));
@@ -90,9 +102,17 @@ void unlist_shortcuts(InstallContext& context, Json metadata) {
 // a warning.
 void add_shortcuts(InstallContext& context, const Json& metadata, bool listed) {
     if (!listed) return;
+    const InstallOptions& options = context.options;
+    if (options.platform == Platform::steamdeck) {
+        std::vector<std::string> failures;
+        const Json made =
+            create_device_shortcuts(context.files.folder(), options.add_to_steam, options.menu_entry, failures);
+        for (const std::string& failure : failures) context.warnings.push_back(shortcut_warning + failure);
+        if (made != metadata.at("shortcuts")) unlist_shortcuts(context, metadata, &made);
+        return;
+    }
     try {
-        create_shortcuts(context.files.folder(), context.options.desktop_shortcut,
-                         context.options.start_menu_shortcut);
+        create_shortcuts(context.files.folder(), options.desktop_shortcut, options.start_menu_shortcut);
     } catch (const std::exception& failure) {
         context.warnings.push_back(std::string(shortcut_warning) + failure.what());
         unlist_shortcuts(context, metadata);
@@ -112,8 +132,7 @@ std::vector<fs::path> installed_files(const InstallContext& context, const Json&
 }
 
 // The commit's failures, and backups earlier runs could not delete, now deleted beside the verified files.
-void finish_cleanup(InstallContext& context, const CommitOutcome& outcome, const Json& manifest,
-                    const Json& metadata) {
+void finish_cleanup(InstallContext& context, const CommitOutcome& outcome, const Json& manifest, const Json& metadata) {
     std::string backup_failure = outcome.backup_failure;
     if (outcome.record_failure.empty()) {
         try {

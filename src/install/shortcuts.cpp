@@ -1,6 +1,7 @@
 // Shortcuts to the installed game on the desktop and in the programs menu; the platform writes the files.
 #include "install/shortcuts.h"
 
+#include <exception>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -8,6 +9,8 @@
 #include "core/error.h"
 #include "core/installed_path.h"
 #include "core/text.h"
+#include "install/menu_entry.h"
+#include "install/steam_library.h"
 #include "platform/known_folders.h"
 #include "platform/shell_link.h"
 
@@ -64,6 +67,37 @@ std::vector<std::string> create_shortcuts(const fs::path& folder, bool desktop, 
     std::vector<std::string> written;
     if (desktop) written.push_back(make_shortcut(folder, ShortcutFolder::desktop));
     if (start_menu) written.push_back(make_shortcut(folder, ShortcutFolder::programs_menu));
+    return written;
+}
+
+std::vector<std::string> device_shortcut_files(bool add_to_steam, bool menu_entry) {
+    std::vector<std::string> files;
+    if (add_to_steam) {
+        for (const fs::path& user : steam_user_folders()) files.push_back(display_path(steam_shortcut_file(user)));
+    }
+    if (menu_entry) {
+        for (std::string& file : menu_entry_files()) files.push_back(std::move(file));
+    }
+    return files;
+}
+
+std::vector<std::string> create_device_shortcuts(const fs::path& folder, bool add_to_steam, bool menu_entry,
+                                                 std::vector<std::string>& failures) {
+    std::vector<std::string> written;
+    if (add_to_steam) {
+        try {
+            tessavon::setup::add_to_steam(folder, written);
+        } catch (const std::exception& failure) {
+            failures.push_back(failure.what());
+        }
+    }
+    if (menu_entry) {
+        try {
+            written.push_back(create_menu_entry(folder));
+        } catch (const std::exception& failure) {
+            failures.push_back(failure.what());
+        }
+    }
     return written;
 }
 

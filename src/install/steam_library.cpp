@@ -150,12 +150,16 @@ VdfMap steam_shortcut(const fs::path& folder) {
     };
 }
 
+fs::path steam_shortcut_file(const fs::path& user_folder) {
+    return user_folder / "config" / "shortcuts.vdf";
+}
+
 std::string add_steam_shortcut(const fs::path& user_folder, const fs::path& folder) {
     // Steam splits Exe at its quotes: a quote inside the path would start another program.
     require(path_to_utf8(folder).find('"') == std::string::npos,
             "Steam cannot start a game from a folder whose path holds a double quote");
-    const fs::path config = user_folder / "config";
-    const fs::path file = config / "shortcuts.vdf";
+    const fs::path file = steam_shortcut_file(user_folder);
+    const fs::path config = file.parent_path();
     VdfMap top;
     VdfMap* read_entries = nullptr;
     try {

@@ -19,6 +19,9 @@ bool steam_is_running();
 // Our non-Steam game entry for the installation in `folder`, its fields in the order Steam writes them.
 VdfMap steam_shortcut(const std::filesystem::path& folder);
 
+// The shortcut file of a Steam user folder: config/shortcuts.vdf.
+std::filesystem::path steam_shortcut_file(const std::filesystem::path& user_folder);
+
 // Adds the entry to userdata/<account>/config/shortcuts.vdf of `user_folder`, or replaces our earlier entry for
 // this installation in place; every other entry keeps its bytes. The file is replaced whole, never left half
 // written, and a file that does not read strictly is left as it is. Returns the file's path (UTF-8).

@@ -20,7 +20,7 @@ struct ShortcutContent {
     std::filesystem::path target;
     std::filesystem::path working_folder;
     std::string description;  // UTF-8
-    std::filesystem::path icon;  // icon index 0 of this file
+    std::filesystem::path icon;  // icon index 0 of this file; on Linux also an icon theme's icon name
 };
 
 // Writes the shortcut file, replacing one that is there. Failures: "Cannot save shortcut" (and on Windows the

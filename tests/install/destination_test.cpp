@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "core/error.h"
-#include "platform/executable_path.h"
 #include "platform/free_space.h"
 #include "support/error_message.h"
 #include "support/scoped_variable.h"
@@ -101,7 +100,7 @@ TEST(ValidateDestination, AcceptsSiblingsNewFoldersAndHalfAProjectRoot) {
     EXPECT_EQ(validate_destination(folder / "resources", options), folder / "resources");
 }
 
-TEST(DefaultDestination, WindowsGoesToTheLocalApplicationDataAndSteamDeckBesideSetup) {
+TEST(DefaultDestination, WindowsGoesToTheLocalApplicationDataAndSteamDeckToTheHomeGamesFolder) {
     ScratchFolder folder;
     {
         ScopedVariable data("XDG_DATA_HOME", (folder / "xdg-data").c_str());
@@ -118,7 +117,16 @@ TEST(DefaultDestination, WindowsGoesToTheLocalApplicationDataAndSteamDeckBesideS
         EXPECT_EQ(thrown_message<SetupError>([] { default_destination(Platform::windows); }),
                   "Cannot locate the user Programs folder");
     }
-    EXPECT_EQ(default_destination(Platform::steamdeck), platform::executable_path().parent_path() / "Steamdeck");
+    {
+        // The Steam Deck version is installed on this device, never inside setup's own folder.
+        ScopedVariable home("HOME", folder.path().c_str());
+        EXPECT_EQ(default_destination(Platform::steamdeck), folder / "Games/Tessavon");
+    }
+    {
+        ScopedVariable home("HOME", nullptr);
+        EXPECT_EQ(thrown_message<SetupError>([] { default_destination(Platform::steamdeck); }),
+                  "Cannot locate the user Games folder");
+    }
 }
 
 TEST(FreeSpace, NeedsSixGibibytesOnTheNearestExistingFolder) {

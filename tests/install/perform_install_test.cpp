@@ -504,12 +504,17 @@ TEST_F(PerformInstallTest, LinksInTheMovieCacheAreRefusedBeforeAnythingChanges) 
     EXPECT_FALSE(fs::exists(destination));
 }
 
-TEST_F(PerformInstallTest, WindowsInstallationRecordsItsShortcutsOrWarnsWhenOneFails) {
+// A home folder of its own, with every XDG variable that could point elsewhere cleared.
+struct ShortcutHome {
     ScratchFolder home;
-    ScopedVariable home_variable("HOME", home.path().c_str());
-    ScopedVariable data("XDG_DATA_HOME", nullptr);
-    ScopedVariable desktop("XDG_DESKTOP_DIR", nullptr);
-    ScopedVariable config("XDG_CONFIG_HOME", nullptr);
+    ScopedVariable home_variable{"HOME", home.path().c_str()};
+    ScopedVariable data{"XDG_DATA_HOME", nullptr};
+    ScopedVariable desktop{"XDG_DESKTOP_DIR", nullptr};
+    ScopedVariable config{"XDG_CONFIG_HOME", nullptr};
+};
+
+TEST_F(PerformInstallTest, WindowsInstallationOnThisSystemMakesNoShortcutFiles) {
+    ShortcutHome home;
     options.platform = Platform::windows;
     options.desktop_shortcut = true;
 
@@ -518,21 +523,34 @@ TEST_F(PerformInstallTest, WindowsInstallationRecordsItsShortcutsOrWarnsWhenOneF
     EXPECT_EQ(result.at("warnings"), Json::array());
     EXPECT_TRUE(fs::is_regular_file(destination / "tessavon.exe"));
     EXPECT_FALSE(fs::exists(destination / "tessavon"));
-    const Json shortcuts = read_json_file(destination / "installation.json").at("shortcuts");
-    ASSERT_EQ(shortcuts.size(), 2u);
-    EXPECT_TRUE(fs::is_regular_file(shortcuts.at(0).get<std::string>()));
+    EXPECT_EQ(read_json_file(destination / "installation.json").at("shortcuts"), Json::array());
+    EXPECT_TRUE(fs::is_empty(home.home.path())) << "its shortcuts would start tessavon.exe, which cannot run here";
+}
 
-    // The desktop is a file now, so its entry cannot be written: the installation still succeeds.
-    fs::remove_all(home / "Desktop");
-    put_file(home / "Desktop", "not a folder");
+TEST_F(PerformInstallTest, SteamDeckInstallationRecordsItsEntriesOrWarnsWhenOneFails) {
+    ShortcutHome home;
+    const fs::path user = home.home / ".local/share/Steam/userdata/42";
+    fs::create_directories(user);
+    options.add_to_steam = true;
+    options.menu_entry = true;
+
+    const Json result = install(recipe);
+    EXPECT_EQ(result.at("warnings"), Json::array());
+    const fs::path steam_file = user / "config/shortcuts.vdf";
+    const fs::path menu_file = home.home / ".local/share/applications/tessavon.desktop";
+    EXPECT_EQ(read_json_file(destination / "installation.json").at("shortcuts"),
+              (Json{steam_file.string(), menu_file.string()}));
+    EXPECT_TRUE(fs::is_regular_file(steam_file));
+    EXPECT_TRUE(fs::is_regular_file(menu_file));
+
+    // Another installation's menu entry is kept; the Steam entry is still made and recorded.
+    const std::string other = "[Desktop Entry]\nType=Application\nName=Tessavon\nExec=\"/elsewhere/launch.sh\"\n";
+    put_file(menu_file, other);
     const Json warned = install(recipe);
-    ASSERT_EQ(warned.at("warnings").size(), 1u);
-    EXPECT_TRUE(warned.at("warnings")
-                    .at(0)
-                    .get<std::string>()
-                    .starts_with("Installed successfully, but a shortcut could not be created: "))
-        << warned.at("warnings");
-    EXPECT_FALSE(read_json_file(destination / "installation.json").contains("shortcuts"));
+    EXPECT_EQ(warned.at("warnings"), (Json{"Installed successfully, but a shortcut could not be created: An existing "
+                                           "Tessavon shortcut points to another installation"}));
+    EXPECT_EQ(read_json_file(destination / "installation.json").at("shortcuts"), (Json{steam_file.string()}));
+    EXPECT_EQ(file_text(menu_file), other);
     EXPECT_EQ(warned.at("reused_assets"), recipe.at("assets").size());
 }
 

@@ -153,6 +153,7 @@ void write_shortcut(const std::filesystem::path& link, const ShortcutContent& co
     entry += "Path=" + entry_value(path_to_utf8(content.working_folder)) + "\n";
     entry += "Icon=" + entry_value(path_to_utf8(content.icon)) + "\n";
     entry += "Terminal=false\n";
+    entry += "Categories=Game;\n";
     try {
         write_file(link, entry);
     } catch (const std::exception&) {

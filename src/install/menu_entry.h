@@ -1,0 +1,18 @@
+// The applications-menu entry of the game installed on this Linux device.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tessavon::setup {
+
+// Writes $XDG_DATA_HOME/applications/tessavon.desktop (else ~/.local/share/applications), which runs the
+// installed launch.sh in the installation folder, and returns its path (UTF-8). An entry there that starts
+// another installation is left alone: "An existing Tessavon shortcut points to another installation".
+std::string create_menu_entry(const std::filesystem::path& folder);
+
+// The files create_menu_entry writes when it can (UTF-8); none when there is no folder for them.
+std::vector<std::string> menu_entry_files();
+
+}  // namespace tessavon::setup
