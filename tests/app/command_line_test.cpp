@@ -16,7 +16,8 @@ std::string describe(const CommandLine& c) {
     std::ostringstream text;
     text << "iso=[" << c.options.iso_path.string() << "] destination=[" << c.options.destination.string() << "] cache=["
          << c.options.cache_data.string() << "] desktop=" << c.options.desktop_shortcut
-         << " start_menu=" << c.options.start_menu_shortcut << " platform=" << platform_name(c.options.platform)
+         << " start_menu=" << c.options.start_menu_shortcut << " steam=" << c.options.add_to_steam
+         << " menu=" << c.options.menu_entry << " platform=" << platform_name(c.options.platform)
          << " report=[" << c.report_path.string() << "] verify_folder=[" << c.verify_folder.string()
          << "] validate=" << c.validate << " verify=" << c.verify << " check=" << c.check_package
          << " install=" << c.install << " silent=" << c.silent << " worker=" << c.worker << " values=";
@@ -100,6 +101,47 @@ TEST(ParseCommandLine, OptionsSetTheirFieldsLeftToRight) {
          ""},
         {{"--iso", "Tessavon ü.iso"}, expect([](CommandLine& c) { c.options.iso_path = "Tessavon ü.iso"; }), ""},
     };
+    for (const ParseCase& c : cases) check_parse(c);
+}
+
+TEST(ParseCommandLine, SteamAndMenuEntriesAreOnlyForTheSteamDeckVersionOnLinux) {
+    const bool linux_host = host_platform == Platform::steamdeck;
+    const CommandLine both = expect([](CommandLine& c) {
+        c.options.platform = Platform::steamdeck;
+        c.options.add_to_steam = c.options.menu_entry = true;
+    });
+    const std::string on_linux_only = " is only available when setup runs on Linux";
+    std::vector<ParseCase> cases;
+    if (linux_host) {
+        cases = {
+            {{"--add-to-steam", "--menu-entry"}, both, ""},
+            {{"--platform", "steamdeck", "--menu-entry", "--add-to-steam"}, both, ""},
+            {{"--add-to-steam"}, expect([](CommandLine& c) { c.options.add_to_steam = true; }), ""},
+            // The platform is known only once every argument is read.
+            {{"--add-to-steam", "--platform", "windows"},
+             expect([](CommandLine& c) {
+                 c.options.add_to_steam = true;
+                 c.options.platform = Platform::windows;
+             }),
+             "--add-to-steam needs --platform steamdeck"},
+            {{"--platform", "windows", "--menu-entry"},
+             expect([](CommandLine& c) {
+                 c.options.menu_entry = true;
+                 c.options.platform = Platform::windows;
+             }),
+             "--menu-entry needs --platform steamdeck"},
+        };
+    } else {
+        cases = {
+            {{"--platform", "steamdeck", "--add-to-steam"},
+             expect([](CommandLine& c) {
+                 c.options.add_to_steam = true;
+                 c.options.platform = Platform::steamdeck;
+             }),
+             "--add-to-steam" + on_linux_only},
+            {{"--menu-entry"}, expect([](CommandLine& c) { c.options.menu_entry = true; }), "--menu-entry" + on_linux_only},
+        };
+    }
     for (const ParseCase& c : cases) check_parse(c);
 }
 
