@@ -2,6 +2,7 @@
 #include "platform/running_programs.h"
 
 #include <windows.h>
+
 #include <tlhelp32.h>
 
 #include <cwctype>
