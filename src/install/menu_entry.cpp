@@ -1,6 +1,9 @@
 // The menu entry is a desktop entry like the platform's shortcuts, under the name the desktop's menus look for.
 #include "install/menu_entry.h"
 
+#include <exception>
+#include <optional>
+#include <string_view>
 #include <system_error>
 
 #include "core/error.h"
@@ -13,21 +16,61 @@
 namespace fs = std::filesystem;
 
 namespace tessavon::setup {
+namespace {
+
+fs::path icon_file(const fs::path& data_folder) {
+    return data_folder / "icons/hicolor/scalable/apps/tessavon.svg";
+}
+
+fs::path entry_file(const fs::path& data_folder) {
+    return data_folder / "applications" / "tessavon.desktop";
+}
+
+// The setup icon's picture (a dark-blue tile, a gold disc, a white arrow down), drawn as the desktop's icon themes
+// take it at any size.
+constexpr std::string_view icon_svg =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 256 256\">\n"
+    "  <rect width=\"256\" height=\"256\" rx=\"46.08\" fill=\"#1b2a4a\"/>\n"
+    "  <circle cx=\"128\" cy=\"128\" r=\"92.16\" fill=\"#f2b63c\"/>\n"
+    "  <rect x=\"112.64\" y=\"61.44\" width=\"30.72\" height=\"87.04\" fill=\"#ffffff\"/>\n"
+    "  <polygon points=\"76.8,148.48 179.2,148.48 128,199.68\" fill=\"#ffffff\"/>\n"
+    "</svg>\n";
+
+// The icon in the user's hicolor theme, where every desktop looks for an application's icon by name. A file of
+// that name with other content is the user's and stays; the theme's icon is cosmetic, so a failure costs nothing
+// but the picture. Returns the file when it holds our icon.
+std::optional<fs::path> write_icon(const fs::path& data_folder) {
+    const fs::path icon = icon_file(data_folder);
+    try {
+        std::error_code error;
+        if (fs::exists(fs::symlink_status(icon, error))) {
+            if (!fs::is_regular_file(fs::symlink_status(icon)) || as_text(read_file(icon)) != icon_svg)
+                return std::nullopt;
+            return icon;
+        }
+        write_file(icon, icon_svg);
+        return icon;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
 
 std::vector<std::string> menu_entry_files() {
     auto data = platform::local_app_data_folder();
     if (!data) return {};
-    return {display_path(*data / "applications" / "tessavon.desktop")};
+    return {display_path(entry_file(*data)), display_path(icon_file(*data))};
 }
 
-std::string create_menu_entry(const fs::path& folder) {
+std::vector<std::string> create_menu_entry(const fs::path& folder) {
     // GLib and KDE both look for the program under its escaped name, so neither finds one with a percent sign.
     require(path_to_utf8(folder).find('%') == std::string::npos,
             "The applications menu cannot start a game from a folder whose path holds a percent sign");
-    auto menu = platform::programs_menu_folder();
-    require(menu.has_value(), "Cannot locate shortcut folder");
-    create_folders(*menu);
-    const fs::path entry = *menu / "tessavon.desktop";
+    auto data = platform::local_app_data_folder();
+    require(data.has_value(), "Cannot locate shortcut folder");
+    const fs::path entry = entry_file(*data);
+    create_folders(entry.parent_path());
     const fs::path target = folder / "launch.sh";
 
     std::error_code error;
@@ -40,9 +83,12 @@ std::string create_menu_entry(const fs::path& folder) {
         require(existing.has_value() && *existing == path_to_utf8(target),
                 "An existing Tessavon shortcut points to another installation");
     }
-    // The icon theme's games icon: every desktop's theme has one, and it needs no file of ours outside the folder.
-    platform::write_shortcut(entry, {target, folder, "Play Tessavon", "applications-games"});
-    return path_to_utf8(entry);
+    std::vector<std::string> written;
+    const std::optional<fs::path> icon = write_icon(*data);
+    platform::write_shortcut(entry, {target, folder, "Play Tessavon", "tessavon"});
+    written.push_back(path_to_utf8(entry));
+    if (icon) written.push_back(path_to_utf8(*icon));
+    return written;
 }
 
 }  // namespace tessavon::setup

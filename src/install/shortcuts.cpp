@@ -93,7 +93,7 @@ std::vector<std::string> create_device_shortcuts(const fs::path& folder, bool ad
     }
     if (menu_entry) {
         try {
-            written.push_back(create_menu_entry(folder));
+            for (std::string& made : create_menu_entry(folder)) written.push_back(std::move(made));
         } catch (const std::exception& failure) {
             failures.push_back(failure.what());
         }

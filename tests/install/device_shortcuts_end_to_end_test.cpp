@@ -57,7 +57,9 @@ TEST(DeviceShortcutsEndToEnd, SetupAddsTheGameToSteamAndTheMenuAndBothLaunchersS
     ASSERT_EQ(run.exit_code, 0u) << run.output;
     EXPECT_EQ(read_json_file(report).at("warnings"), Json::array());
     const fs::path menu = home / ".local/share/applications/tessavon.desktop";
-    EXPECT_EQ(read_json_file(game / "installation.json").at("shortcuts"), (Json{shortcuts.string(), menu.string()}));
+    const fs::path icon = home / ".local/share/icons/hicolor/scalable/apps/tessavon.svg";
+    EXPECT_EQ(read_json_file(game / "installation.json").at("shortcuts"),
+              (Json{shortcuts.string(), menu.string(), icon.string()}));
 
     const Json read_back = Json::parse(
         python("print(json.dumps(vdf.binary_loads(open(sys.argv[1], 'rb').read())))", {shortcuts.string()},

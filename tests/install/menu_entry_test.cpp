@@ -29,6 +29,7 @@ struct MenuHome {
     // Spaces, both quotes, a dollar, a backslash and non-ASCII letters: each one special somewhere.
     fs::path game = home / "Jeux \"spéciaux\" 'ça' $HOME a\\b ゲーム";
     fs::path marker = home / "ran.txt";
+    fs::path icon = home / ".local/share/icons/hicolor/scalable/apps/tessavon.svg";
 
     // A stand-in for the game's launcher that writes the folder it was started in.
     void put_launcher() const {
@@ -51,7 +52,7 @@ struct MenuHome {
 TEST(MenuEntry, IsValidAndStartsTheGameInItsFolderThroughGioAndKio) {
     MenuHome home;
     home.put_launcher();
-    EXPECT_EQ(create_menu_entry(home.game), home.entry.string());
+    EXPECT_EQ(create_menu_entry(home.game), (std::vector<std::string>{home.entry.string(), home.icon.string()}));
 
     const ChildRun validation = run_child("/usr/bin/desktop-file-validate", {home.entry.string()}, home.home.path());
     EXPECT_EQ(validation.exit_code, 0u) << validation.output;
@@ -67,6 +68,23 @@ TEST(MenuEntry, IsValidAndStartsTheGameInItsFolderThroughGioAndKio) {
     }
 }
 
+TEST(MenuEntry, TheIconIsOursInTheUserIconThemeUnlessTheUserHasOneOfThatName) {
+    MenuHome home;
+    create_menu_entry(home.game);
+    EXPECT_NE(file_text(home.entry).find("\nIcon=tessavon\n"), std::string::npos) << file_text(home.entry);
+    // Python's XML parser as an independent reader: one 256 x 256 SVG picture.
+    const ChildRun parsed = run_child(
+        "/usr/bin/python3",
+        {"-c", "import sys, xml.etree.ElementTree as t; r = t.parse(sys.argv[1]).getroot(); print(r.tag, r.get('width'))",
+         home.icon.string()},
+        home.home.path());
+    EXPECT_EQ(parsed.output, "{http://www.w3.org/2000/svg}svg 256\n");
+
+    put_file(home.icon, "<svg>the user's own</svg>");
+    EXPECT_EQ(create_menu_entry(home.game), (std::vector<std::string>{home.entry.string()}));
+    EXPECT_EQ(file_text(home.icon), "<svg>the user's own</svg>");
+}
+
 TEST(MenuEntry, AFolderWithAPercentSignIsRefusedSinceNoLauncherCouldStartIt) {
     MenuHome home;
     EXPECT_EQ(thrown_message<SetupError>([&] { create_menu_entry(home.home / "100% game"); }),
@@ -77,7 +95,9 @@ TEST(MenuEntry, AFolderWithAPercentSignIsRefusedSinceNoLauncherCouldStartIt) {
 TEST(MenuEntry, FollowsXdgDataHome) {
     MenuHome home;
     ScopedVariable data("XDG_DATA_HOME", (home.home / "data").c_str());
-    EXPECT_EQ(create_menu_entry(home.game), (home.home / "data/applications/tessavon.desktop").string());
+    EXPECT_EQ(create_menu_entry(home.game),
+              (std::vector<std::string>{(home.home / "data/applications/tessavon.desktop").string(),
+                                        (home.home / "data/icons/hicolor/scalable/apps/tessavon.svg").string()}));
 }
 
 TEST(MenuEntry, OursIsRewrittenAndAnotherInstallationsIsLeftAlone) {

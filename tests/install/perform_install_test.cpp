@@ -538,8 +538,9 @@ TEST_F(PerformInstallTest, SteamDeckInstallationRecordsItsEntriesOrWarnsWhenOneF
     EXPECT_EQ(result.at("warnings"), Json::array());
     const fs::path steam_file = user / "config/shortcuts.vdf";
     const fs::path menu_file = home.home / ".local/share/applications/tessavon.desktop";
+    const fs::path icon_file = home.home / ".local/share/icons/hicolor/scalable/apps/tessavon.svg";
     EXPECT_EQ(read_json_file(destination / "installation.json").at("shortcuts"),
-              (Json{steam_file.string(), menu_file.string()}));
+              (Json{steam_file.string(), menu_file.string(), icon_file.string()}));
     EXPECT_TRUE(fs::is_regular_file(steam_file));
     EXPECT_TRUE(fs::is_regular_file(menu_file));
 
