@@ -17,10 +17,10 @@ std::string describe(const CommandLine& c) {
     text << "iso=[" << c.options.iso_path.string() << "] destination=[" << c.options.destination.string() << "] cache=["
          << c.options.cache_data.string() << "] desktop=" << c.options.desktop_shortcut
          << " start_menu=" << c.options.start_menu_shortcut << " steam=" << c.options.add_to_steam
-         << " menu=" << c.options.menu_entry << " platform=" << platform_name(c.options.platform)
-         << " report=[" << c.report_path.string() << "] verify_folder=[" << c.verify_folder.string()
-         << "] validate=" << c.validate << " verify=" << c.verify << " check=" << c.check_package
-         << " install=" << c.install << " silent=" << c.silent << " worker=" << c.worker << " values=";
+         << " menu=" << c.options.menu_entry << " platform=" << platform_name(c.options.platform) << " report=["
+         << c.report_path.string() << "] verify_folder=[" << c.verify_folder.string() << "] validate=" << c.validate
+         << " verify=" << c.verify << " check=" << c.check_package << " install=" << c.install << " silent=" << c.silent
+         << " worker=" << c.worker << " values=";
     for (const std::string& value : c.worker_values) text << "[" << value << "]";
     return text.str();
 }
@@ -139,7 +139,9 @@ TEST(ParseCommandLine, SteamAndMenuEntriesAreOnlyForTheSteamDeckVersionOnLinux) 
                  c.options.platform = Platform::steamdeck;
              }),
              "--add-to-steam" + on_linux_only},
-            {{"--menu-entry"}, expect([](CommandLine& c) { c.options.menu_entry = true; }), "--menu-entry" + on_linux_only},
+            {{"--menu-entry"},
+             expect([](CommandLine& c) { c.options.menu_entry = true; }),
+             "--menu-entry" + on_linux_only},
         };
     }
     for (const ParseCase& c : cases) check_parse(c);

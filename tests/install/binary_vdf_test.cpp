@@ -19,8 +19,13 @@ using namespace std::string_view_literals;
 
 TEST(BinaryVdf, ReadsEveryKindOfNodeAndWritesTheSameBytes) {
     // A map holding a string (non-ASCII), a negative integer, an empty map, and a repeated key.
-    const Bytes file = bytes_of("\x00shortcuts\x00\x00" "0\x00\x01" "AppName\x00G\xc3\xa9o\x00\x02" "appid\x00\xfe\xff\xff\xff"
-                                "\x00tags\x00\x08\x01" "AppName\x00twice\x00\x08\x08\x08"sv);
+    const Bytes file = bytes_of(
+        "\x00shortcuts\x00\x00"
+        "0\x00\x01"
+        "AppName\x00G\xc3\xa9o\x00\x02"
+        "appid\x00\xfe\xff\xff\xff"
+        "\x00tags\x00\x08\x01"
+        "AppName\x00twice\x00\x08\x08\x08"sv);
     const VdfMap top = parse_binary_vdf(file);
     ASSERT_EQ(top.size(), 1u);
     EXPECT_EQ(top[0].key, "shortcuts");
@@ -35,17 +40,18 @@ TEST(BinaryVdf, ReadsEveryKindOfNodeAndWritesTheSameBytes) {
 
 TEST(BinaryVdf, AnythingOutsideTheFormatIsUnreadable) {
     const std::string_view cases[] = {
-        ""sv,                                   // no end mark
-        "\x00shortcuts\x00\x08"sv,              // the top map never ends
-        "\x08\x08"sv,                           // bytes after the end
-        "\x01key\x00value"sv,                   // a string without its NUL
-        "\x02key\x00\x01\x02\x03"sv,            // an integer cut short
+        ""sv,                                                 // no end mark
+        "\x00shortcuts\x00\x08"sv,                            // the top map never ends
+        "\x08\x08"sv,                                         // bytes after the end
+        "\x01key\x00value"sv,                                 // a string without its NUL
+        "\x02key\x00\x01\x02\x03"sv,                          // an integer cut short
         "\x07key\x00\x01\x02\x03\x04\x05\x06\x07\x08\x08"sv,  // a 64-bit integer: not a shortcut file's
-        "\x01key\x00\xff\xfe\x00\x08"sv,        // a string that is not UTF-8
-        "\x01key"sv,                            // a key without its NUL
+        "\x01key\x00\xff\xfe\x00\x08"sv,                      // a string that is not UTF-8
+        "\x01key"sv,                                          // a key without its NUL
     };
     for (std::string_view bad : cases) {
-        EXPECT_EQ(thrown_message<SetupError>([&] { parse_binary_vdf(bytes_of(bad)); }), "Unreadable Steam shortcut file")
+        EXPECT_EQ(thrown_message<SetupError>([&] { parse_binary_vdf(bytes_of(bad)); }),
+                  "Unreadable Steam shortcut file")
             << testing::PrintToString(std::string(bad));
     }
     std::string deep;

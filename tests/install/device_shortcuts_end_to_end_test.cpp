@@ -61,9 +61,8 @@ TEST(DeviceShortcutsEndToEnd, SetupAddsTheGameToSteamAndTheMenuAndBothLaunchersS
     EXPECT_EQ(read_json_file(game / "installation.json").at("shortcuts"),
               (Json{shortcuts.string(), menu.string(), icon.string()}));
 
-    const Json read_back = Json::parse(
-        python("print(json.dumps(vdf.binary_loads(open(sys.argv[1], 'rb').read())))", {shortcuts.string()},
-               scratch.path()));
+    const Json read_back = Json::parse(python("print(json.dumps(vdf.binary_loads(open(sys.argv[1], 'rb').read())))",
+                                              {shortcuts.string()}, scratch.path()));
     Json entries = read_back.at("shortcuts");
     ASSERT_EQ(entries.size(), 4u) << entries;
     const Json ours = entries.at("3");

@@ -38,7 +38,8 @@ struct MenuHome {
     }
 
     std::string wait_for_marker() const {
-        for (int i = 0; i < 300 && file_size_or_zero() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        for (int i = 0; i < 300 && file_size_or_zero() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         return fs::exists(marker) ? file_text(marker) : std::string();
     }
 
@@ -75,7 +76,8 @@ TEST(MenuEntry, TheIconIsOursInTheUserIconThemeUnlessTheUserHasOneOfThatName) {
     // Python's XML parser as an independent reader: one 256 x 256 SVG picture.
     const ChildRun parsed = run_child(
         "/usr/bin/python3",
-        {"-c", "import sys, xml.etree.ElementTree as t; r = t.parse(sys.argv[1]).getroot(); print(r.tag, r.get('width'))",
+        {"-c",
+         "import sys, xml.etree.ElementTree as t; r = t.parse(sys.argv[1]).getroot(); print(r.tag, r.get('width'))",
          home.icon.string()},
         home.home.path());
     EXPECT_EQ(parsed.output, "{http://www.w3.org/2000/svg}svg 256\n");
@@ -105,7 +107,8 @@ TEST(MenuEntry, OursIsRewrittenAndAnotherInstallationsIsLeftAlone) {
     create_menu_entry(home.game);
     const std::string ours = file_text(home.entry);
     // An older entry of ours: the same command, other lines.
-    const std::string exec_line = ours.substr(ours.find("\nExec="), ours.find('\n', ours.find("\nExec=") + 1) - ours.find("\nExec="));
+    const std::string exec_line =
+        ours.substr(ours.find("\nExec="), ours.find('\n', ours.find("\nExec=") + 1) - ours.find("\nExec="));
     put_file(home.entry, "[Desktop Entry]\nName=Old" + exec_line + "\n");
     create_menu_entry(home.game);
     EXPECT_EQ(file_text(home.entry), ours);
@@ -125,7 +128,8 @@ TEST(MenuEntry, OursIsRewrittenAndAnotherInstallationsIsLeftAlone) {
 
     fs::remove(home.entry);
     fs::create_symlink(home.home / "elsewhere.desktop", home.entry);
-    EXPECT_EQ(thrown_message<SetupError>([&] { create_menu_entry(home.game); }), "Existing shortcut cannot be inspected");
+    EXPECT_EQ(thrown_message<SetupError>([&] { create_menu_entry(home.game); }),
+              "Existing shortcut cannot be inspected");
     EXPECT_FALSE(fs::exists(home.home / "elsewhere.desktop"));
 }
 

@@ -141,11 +141,17 @@ TEST(SteamShortcuts, AFileThatDoesNotReadStrictlyIsLeftAsItIs) {
     using namespace std::string_view_literals;
     const std::string cases[] = {
         "",
-        std::string("\x00shortcuts\x00\x00" "0\x00\x01" "AppName\x00X\x00\x08\x08"sv),  // the file's end mark is missing
-        std::string("\x00Shortcuts\x00\x08\x08"sv),                                 // another top map
-        std::string("\x00shortcuts\x00\x00" "1\x00\x08\x08\x08"sv),                  // entries not numbered from 0
-        std::string("\x00shortcuts\x00\x01" "0\x00text\x00\x08\x08"sv),              // an entry that is no map
-        std::string("\x00shortcuts\x00\x00" "0\x00\x0a" "t\x00\x01\x02\x03\x04\x05\x06\x07\x08\x08\x08\x08"sv),
+        std::string("\x00shortcuts\x00\x00"
+                    "0\x00\x01"
+                    "AppName\x00X\x00\x08\x08"sv),   // the file's end mark is missing
+        std::string("\x00Shortcuts\x00\x08\x08"sv),  // another top map
+        std::string("\x00shortcuts\x00\x00"
+                    "1\x00\x08\x08\x08"sv),  // entries not numbered from 0
+        std::string("\x00shortcuts\x00\x01"
+                    "0\x00text\x00\x08\x08"sv),  // an entry that is no map
+        std::string("\x00shortcuts\x00\x00"
+                    "0\x00\x0a"
+                    "t\x00\x01\x02\x03\x04\x05\x06\x07\x08\x08\x08\x08"sv),
     };
     for (const std::string& bad : cases) {
         put_file(steam.shortcuts, bad);
