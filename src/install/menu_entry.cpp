@@ -86,8 +86,8 @@ std::vector<std::string> create_menu_entry(const fs::path& folder) {
     std::vector<std::string> written;
     const std::optional<fs::path> icon = write_icon(*data);
     platform::write_shortcut(entry, {target, folder, "Play Tessavon", "tessavon"});
-    written.push_back(path_to_utf8(entry));
-    if (icon) written.push_back(path_to_utf8(*icon));
+    written.push_back(display_path(entry));
+    if (icon) written.push_back(display_path(*icon));
     return written;
 }
 

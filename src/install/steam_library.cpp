@@ -167,7 +167,7 @@ std::string add_steam_shortcut(const fs::path& user_folder, const fs::path& fold
         read_entries = &shortcut_entries(top);
     } catch (const SetupError& failure) {
         if (std::string_view(failure.what()) != unreadable) throw;
-        throw SetupError(std::string(unreadable) + ": " + path_to_utf8(file));
+        throw SetupError(std::string(unreadable) + ": " + path_in_message(file));
     }
     VdfMap& entries = *read_entries;
 
@@ -185,7 +185,7 @@ std::string add_steam_shortcut(const fs::path& user_folder, const fs::path& fold
     }
     create_folders(config);
     replace_file(file, binary_vdf(top));
-    return path_to_utf8(file);
+    return display_path(file);
 }
 
 void add_to_steam(const fs::path& folder, std::vector<std::string>& written) {
