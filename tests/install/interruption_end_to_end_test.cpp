@@ -538,17 +538,17 @@ TEST_F(SingleFaultEndToEndTest, ACommitRecordWhoseFlushFailsIsTakenBackBeforeThe
 }
 
 TEST_F(SingleFaultEndToEndTest, ACommitThatFailsLeavesNoShortcutToTheRemovedInstallation) {
-    // Whatever lies outside the folder is made after the last step that can fail.
+    // Whatever lies outside the folder is made after the last step that can fail: here the menu entry and its
+    // icon, the shortcuts a Linux host makes.
     const SetupRun failed =
-        install_with("syncfs /game 0 EIO;fsync /game/data/ 0 EIO;fdatasync /game/data/ 0 EIO",
-                     {"--platform", "windows", "--desktop"});
+        install_with("syncfs /game 0 EIO;fsync /game/data/ 0 EIO;fdatasync /game/data/ 0 EIO", {"--menu-entry"});
     EXPECT_EQ(failed.exit_code, 1u) << file_text(report);
     EXPECT_TRUE(read_json_file(report).at("error").get<std::string>().starts_with("Cannot flush "))
         << file_text(report);
     EXPECT_FALSE(fs::exists(destination));
     for (const std::string& name : names_below(home)) EXPECT_FALSE(name.ends_with(".desktop")) << name;
     // The same installation without the failure makes them.
-    ASSERT_EQ(install_with("", {"--platform", "windows", "--desktop"}).exit_code, 0u) << file_text(report);
+    ASSERT_EQ(install_with("", {"--menu-entry"}).exit_code, 0u) << file_text(report);
     EXPECT_EQ(read_json_file(destination / "installation.json").at("shortcuts").size(), 2u);
 }
 
