@@ -177,15 +177,17 @@ protected:
 // The setup program's window: started without a mode, found by its title, given keys and clicks.
 class SetupWindow : public WindowCamera {
 public:
-    // `shots` is the folder for this run's screenshots; the program starts in `working_folder`, through
-    // `launcher` when given (a program and its arguments before setup's path, as "setpriv --reuid=...").
+    // `shots` is the folder for this run's screenshots; the program (setup, or a copy of it) starts in
+    // `working_folder`, through `launcher` when given (a program and its arguments before setup's path, as
+    // "setpriv --reuid=...").
     SetupWindow(const std::vector<std::string>& options, const std::filesystem::path& working_folder,
-                std::filesystem::path shots, const std::vector<std::string>& launcher = {})
+                std::filesystem::path shots, const std::vector<std::string>& launcher = {},
+                const std::filesystem::path& setup = setup_program)
         : WindowCamera(std::move(shots)) {
         std::vector<std::string> arguments = launcher;
-        arguments.push_back(setup_program.string());
+        arguments.push_back(setup.string());
         arguments.insert(arguments.end(), options.begin(), options.end());
-        const std::filesystem::path program = launcher.empty() ? setup_program : std::filesystem::path(launcher[0]);
+        const std::filesystem::path program = launcher.empty() ? setup : std::filesystem::path(launcher[0]);
         {
             // In a sanitizer build the display libraries leave a few blocks of their own at exit (the session
             // bus, modules they unload); the window's run is judged by its exit code, so the child does not
