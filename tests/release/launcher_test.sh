@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Starts the Linux release as a player does: the archive extracted into a folder whose path holds spaces, quotes,
 # a dollar sign, a per cent sign and non-ASCII letters, then its tessavon-setup.desktop opened through KDE's
-# launcher (kioclient5 exec, what a double-click in Dolphin runs) and GLib's (gio launch, in that folder), and the
-# program itself through KDE's. Each time the real wizard window must open, run by that folder's tessavon-setup
-# with that folder as its working directory.
+# launcher (kioclient5 exec) and GLib's (gio launch, in that folder), the program itself through KDE's, and both by
+# a double-click in Dolphin. Each time the real wizard window must open, run by that folder's tessavon-setup with
+# that folder as its working directory, as the player.
 #
 # Usage: tests/release/launcher_test.sh [release-folder]   (default: build-release, as tools/build_release.sh
 #        linux makes it)
@@ -14,7 +14,7 @@ fail() {
   echo "FAILED: $*" >&2
   exit 1
 }
-"$root/tools/install_dependencies.sh" kde-cli-tools libglib2.0-bin desktop-file-utils
+"$root/tools/install_dependencies.sh" kde-cli-tools libglib2.0-bin desktop-file-utils dolphin
 
 archive="$(find "$release_build" -maxdepth 1 -name 'tessavon-setup-*-linux-x86_64.tar.gz' | head -n 1)"
 [ -n "$archive" ] || fail "no release archive in $release_build; make it with tools/build_release.sh linux"
@@ -48,12 +48,16 @@ export DISPLAY=":$(cat "$scratch/display")" HOME="$scratch/home" XDG_RUNTIME_DIR
 export QT_QPA_PLATFORM=offscreen  # the launcher's own window system; the program it starts uses X11
 unset DBUS_SESSION_BUS_ADDRESS
 
-opened() {  # what started it; then the launcher's command, run in the folder given first
-  local what="$1" where="$2" launcher window pid exe cwd user status=0
+opened() {  # what started it; then the launcher's command, run in the folder given first, or a function here
+  local what="$1" where="$2" launcher="" window pid exe cwd user status=0
   shift 2
-  # KDE's launcher returns when a desktop entry has started, but stays while a program it ran directly runs.
-  (cd "$where" && exec "${as_player[@]}" "$@") >"$scratch/launcher.log" 2>&1 &
-  launcher=$!
+  if [ "$(type -t "$1")" = function ]; then
+    "$@"
+  else
+    # KDE's launcher returns when a desktop entry has started, but stays while a program it ran directly runs.
+    (cd "$where" && exec "${as_player[@]}" "$@") >"$scratch/launcher.log" 2>&1 &
+    launcher=$!
+  fi
   window="$(timeout 30 xdotool search --sync --onlyvisible --name '^Tessavon Setup$' | head -n 1)" ||
     fail "$what opened no window: $(cat "$scratch/launcher.log")"
   pid="$(xdotool getwindowpid "$window")"
@@ -62,8 +66,10 @@ opened() {  # what started it; then the launcher's command, run in the folder gi
   user="$(stat -c %u "/proc/$pid")"
   kill "$pid"
   for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  wait "$launcher" || status=$?
-  [ "$status" -eq 0 ] || fail "$what ended with $status: $(cat "$scratch/launcher.log")"
+  if [ -n "$launcher" ]; then
+    wait "$launcher" || status=$?
+    [ "$status" -eq 0 ] || fail "$what ended with $status: $(cat "$scratch/launcher.log")"
+  fi
   [ "$exe" = "$folder/tessavon-setup" ] || fail "$what ran $exe"
   [ "$cwd" = "$folder" ] || fail "$what ran it in $cwd"
   [ "$user" = "$player" ] || fail "$what ran it as user $user"
@@ -73,6 +79,71 @@ opened "kioclient5 exec tessavon-setup.desktop" / kioclient5 exec "$folder/tessa
 # GLib gives a desktop entry opened this way no path of its own (%k is empty): it runs in the current folder.
 opened "gio launch tessavon-setup.desktop" "$folder" gio launch tessavon-setup.desktop
 opened "kioclient5 exec tessavon-setup" / kioclient5 exec "$folder/tessavon-setup"
+
+# Dolphin itself: a double-click on the item, then "Execute" in the question KDE asks about a program or an
+# application's desktop entry opened from a file manager. KDE set to open on a double-click, not a single one.
+mkdir -p "$HOME/.config"
+printf '[KDE]\nSingleClick=false\n' >"$HOME/.config/kdeglobals"
+[ -z "${as_player[*]}" ] || chown -R "$player:$player" "$HOME/.config"
+double_clicked() {  # the item's name
+  local item="$1" main centre x y dialog
+  QT_QPA_PLATFORM=xcb "${as_player[@]}" dolphin --new-window --select "$folder/$item" >"$scratch/dolphin.log" 2>&1 &
+  dolphin=$!
+  main="$(timeout 30 xdotool search --sync --onlyvisible --class '^dolphin$' | head -n 1)" ||
+    fail "Dolphin opened no window: $(cat "$scratch/dolphin.log")"
+  # The selection's highlight shows where the item is.
+  centre=""
+  for _ in $(seq 100); do
+    import -window "$main" -depth 8 ppm:"$scratch/dolphin.ppm"
+    centre="$(python3 - "$scratch/dolphin.ppm" <<'EOF'
+import sys
+data = open(sys.argv[1], "rb").read()
+fields, position = [], 0
+while len(fields) < 4:
+    end = position
+    while data[end] not in b" \t\n":
+        end += 1
+    fields.append(data[position:end])
+    position = end + 1
+width, height = int(fields[1]), int(fields[2])
+assert fields[0] == b"P6" and fields[3] == b"255", "not an 8-bit binary PPM"
+pixels = data[position:]
+# Rows holding a stretch of Qt's highlight colour, #308CC6 give or take its shading, wider than any slider.
+def highlight(x, y):
+    i = (y * width + x) * 3
+    return abs(pixels[i] - 0x30) < 24 and abs(pixels[i + 1] - 0x8C) < 24 and abs(pixels[i + 2] - 0xC6) < 24
+rows = {}
+for y in range(height):
+    xs = [x for x in range(width) if highlight(x, y)]
+    if len(xs) >= 60:
+        rows[y] = xs
+if len(rows) >= 10:
+    xs = [x for row in rows.values() for x in row]
+    print((min(xs) + max(xs)) // 2, (min(rows) + max(rows)) // 2)
+EOF
+)"
+    [ -n "$centre" ] && break
+    sleep 0.1
+  done
+  [ -n "$centre" ] || fail "Dolphin shows no selected $item: $(cat "$scratch/dolphin.log")"
+  read -r x y <<<"$centre"
+  eval "$(xdotool getwindowgeometry --shell "$main" | sed 's/^/local /')"
+  xdotool mousemove $((X + x)) $((Y + y)) click --repeat 2 --delay 80 1
+  dialog=""
+  for _ in $(seq 100); do
+    dialog="$(xdotool search --onlyvisible --class '^dolphin$' | grep -v -x "$main" | head -n 1 || true)"
+    [ -n "$dialog" ] && break
+    sleep 0.1
+  done
+  [ -n "$dialog" ] || fail "Dolphin asked nothing about $item"
+  eval "$(xdotool getwindowgeometry --shell "$dialog" | sed 's/^/local /')"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + 10)) key alt+e
+}
+for item in tessavon-setup.desktop tessavon-setup; do
+  opened "a double-click on $item in Dolphin" / double_clicked "$item"
+  kill "$dolphin"
+  wait "$dolphin" 2>/dev/null || true
+done
 # Started elsewhere without its path, the entry says where it looked instead of running something else.
 (cd "$scratch" && "${as_player[@]}" gio launch "$folder/tessavon-setup.desktop") >"$scratch/launcher.log" 2>&1 || true
 for _ in $(seq 50); do [ -s "$scratch/launcher.log" ] && break; sleep 0.1; done

@@ -157,7 +157,7 @@ title=""
 # The title is the page's text in the text colour on the page's colour: its bright pixels, once it is drawn.
 for _ in $(seq 50); do
   import -window "$window" "$shot"
-  title="$(convert "$shot" ppm:- | python3 -c '
+  title="$(convert "$shot" -depth 8 ppm:- | python3 -c '
 import sys
 data = sys.stdin.buffer.read()
 fields, position = [], 0
@@ -168,6 +168,7 @@ while len(fields) < 4:  # "P6", width, height, maximum, each followed by one bla
     fields.append(data[position:end])
     position = end + 1
 width, height = int(fields[1]), int(fields[2])
+assert fields[0] == b"P6" and fields[3] == b"255", "not an 8-bit binary PPM"
 pixels = data[position:]
 # The layout is 880 x 660, scaled to the window and centred; the title line is x 266 to 846, y 131 to 167.
 scale = min(width / 880, height / 660)
