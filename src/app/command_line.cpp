@@ -80,6 +80,10 @@ void parse_options(ArgumentReader& reader, CommandLine& command_line) {
         if (option == "--install") {
             command_line.install = true;
             command_line.silent = true;
+        } else if (option == "--repair") {
+            command_line.install = true;
+            command_line.silent = true;
+            options.repair = true;
         } else if (option == "--iso") {
             options.iso_path = reader.path_value();
         } else if (option == "--destination") {

@@ -26,7 +26,9 @@ Json run_install(InstallOptions options, bool progress) {
     interrupted = false;
     platform::cancel_on_interrupt(interrupted);
     if (options.iso_path.empty()) options.iso_path = find_default_iso();
-    require(!options.iso_path.empty() && !options.destination.empty(), "--install requires an ISO and --destination");
+    require(
+        !options.iso_path.empty() && !options.destination.empty(),
+        options.repair ? "--repair requires an ISO and --destination" : "--install requires an ISO and --destination");
     Report report;
     report.cancel = &interrupted;
     // Ended before a failure's own line is written: the printer goes before the failure handler runs.

@@ -30,6 +30,9 @@ struct InstallOptions {
     // applications-menu entry. Both are made after the installation, outside its transaction, like shortcuts.
     bool add_to_steam = false;
     bool menu_entry = false;
+    // A repair: an owned file the player changed is moved into a repair folder and replaced, instead of refusing
+    // the folder.
+    bool repair = false;
     Platform platform = host_platform;
 };
 

@@ -2,6 +2,7 @@
 #include "install/installed_files.h"
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 #include <system_error>
 
@@ -77,7 +78,18 @@ void strip_picture_size(Json& asset) {
 
 InstalledFiles::InstalledFiles(const SetupPackage& package, const InstallOptions& options, const fs::path& folder,
                                const Report& report)
-    : package_(package), options_(options), report_(report), folder_(folder), data_folder_(folder / data_folder_name) {}
+    : package_(package), options_(options), report_(report), folder_(folder), data_folder_(folder / data_folder_name) {
+    if (options.repair) repair_.emplace(folder_, std::chrono::system_clock::now());
+}
+
+bool InstalledFiles::keep_if_changed(const fs::path& target, const Json& listed_digest) {
+    if (!repair_) return false;
+    std::error_code error;
+    if (!fs::is_regular_file(fs::symlink_status(target, error))) return false;
+    if (listed_digest.is_string() && digests_.of(target) == listed_digest.get<std::string>()) return false;
+    repair_->keep(transaction(), target);
+    return true;
+}
 
 void InstalledFiles::check_existing_metadata() {
     fs::path metadata_path = folder_ / installation_metadata_name;
@@ -123,7 +135,8 @@ void InstalledFiles::check_program_files() const {
         std::string current = hash_file(target);
         if (current == member.sha256) continue;
         auto previous = previous_files_.find(*name);
-        require(previous != previous_files_.end() && previous->second == current,
+        // A repair replaces an owned file the player changed, once it has kept it.
+        require(previous != previous_files_.end() && (previous->second == current || repair_),
                 "A modified or unowned program file would be overwritten: " + *name);
     }
 }
@@ -183,7 +196,10 @@ void InstalledFiles::install_data_file(Json asset, const fs::path* formed, ByteV
             write = false;
         } else {
             auto previous = previous_assets_.find(path);
-            require(previous != previous_assets_.end() && previous->second.value("sha256", Json()) == current,
+            require(previous != previous_assets_.end(),
+                    "A modified or unowned data file would be overwritten: " + path);
+            const Json listed = previous->second.value("sha256", Json());
+            require(listed == current || keep_if_changed(target, listed),
                     "A modified or unowned data file would be overwritten: " + path);
         }
     }
@@ -263,6 +279,8 @@ void InstalledFiles::install_program_files(Json& metadata) {
         report_.check_cancel();
         fs::path target = installed_path(folder_, *name);
         if (!is_unchanged(target, Json(member.sha256))) {
+            auto previous = previous_files_.find(*name);
+            if (previous != previous_files_.end()) keep_if_changed(target, Json(previous->second));
             const Bytes content = package_.extract(member.path);
             transaction().install_bytes(target, content);
             if (options_.platform == Platform::steamdeck && is_program_image(content)) make_executable(target);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "core/json.h"
 #include "core/report.h"
 #include "install/file_digests.h"
+#include "install/repair_folder.h"
 #include "install/transaction.h"
 #include "package/setup_package.h"
 
@@ -105,6 +107,12 @@ public:
     // The digests of files in the folder read so far by this installation's checks.
     FileDigests& digests() const { return digests_; }
 
+    // Only in a repair: where changed owned files go.
+    const std::optional<RepairFolder>& repair_folder() const { return repair_; }
+    // In a repair, moves the file at `target` into the repair folder when it exists and differs from the digest
+    // its manifest lists, and returns true; else changes nothing and returns false.
+    bool keep_if_changed(const std::filesystem::path& target, const Json& listed_digest);
+
 private:
     void install_data_file(Json asset, const std::filesystem::path* target, ByteView bytes, const std::string& digest,
                            bool verify);
@@ -120,6 +128,7 @@ private:
     std::map<std::string, Json> installed_assets_;
     std::uint64_t installed_count_ = 0;
     mutable FileDigests digests_;
+    std::optional<RepairFolder> repair_;
 };
 
 }  // namespace tessavon::setup

@@ -128,7 +128,9 @@ void MovieSets::check_ownership(const std::string& stem, const std::vector<Json>
         const fs::path target = installed_path(context_.files.data_folder(), path);
         if (!path_exists(target)) continue;
         const auto listed = previous.find(path);
-        require(listed != previous.end() && listed->second.value("sha256", Json()) == Json(digests.of(target)),
+        // A repair keeps an owned movie the player changed when its set is replaced.
+        require(listed != previous.end() && (listed->second.value("sha256", Json()) == Json(digests.of(target)) ||
+                                             context_.files.repair_folder()),
                 "A modified movie would be overwritten: " + path);
     }
 }
@@ -144,8 +146,14 @@ void MovieSets::take_over(const std::string& stem, bool cached, FileDigests& dig
     }
     InstallTransaction& transaction = context_.files.transaction();
     transaction.announce(targets);
+    const std::map<std::string, Json>& previous = context_.files.previous_assets();
     for (const char* extension : movie_set_extensions) {
         const fs::path target = installed_path(movies_, stem + extension);
+        if (context_.files.repair_folder()) {
+            const auto listed = previous.find(target.lexically_relative(context_.files.data_folder()).generic_string());
+            if (listed != previous.end())
+                context_.files.keep_if_changed(target, listed->second.value("sha256", Json()));
+        }
         digests.forget(target);
         if (cached) {
             transaction.install_link_or_copy(target, installed_path(cache_movies, stem + extension));

@@ -3,6 +3,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,7 @@ Json run_publication(InstallContext& context) {
     result["platform"] = platform_name(context.options.platform);
     result["reused_assets"] = context.reused;
     result["converted_movies"] = context.converted_movies;
+    if (const std::optional<RepairFolder>& repair = context.files.repair_folder()) repair->describe(result);
     context.timer.lap("publication_seconds");
 
     context.report.notify(u"Finishing installation...", 99);

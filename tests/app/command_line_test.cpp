@@ -17,7 +17,7 @@ std::string describe(const CommandLine& c) {
     text << "iso=[" << c.options.iso_path.string() << "] destination=[" << c.options.destination.string() << "] cache=["
          << c.options.cache_data.string() << "] desktop=" << c.options.desktop_shortcut
          << " start_menu=" << c.options.start_menu_shortcut << " steam=" << c.options.add_to_steam
-         << " menu=" << c.options.menu_entry << " platform=" << platform_name(c.options.platform) << " report=["
+         << " menu=" << c.options.menu_entry << " repair=" << c.options.repair << " platform=" << platform_name(c.options.platform) << " report=["
          << c.report_path.string() << "] verify_folder=[" << c.verify_folder.string() << "] validate=" << c.validate
          << " verify=" << c.verify << " check=" << c.check_package << " install=" << c.install << " silent=" << c.silent
          << " worker=" << c.worker << " values=";
@@ -80,6 +80,12 @@ TEST(ParseCommandLine, OptionsSetTheirFieldsLeftToRight) {
         {{"--validate-iso"}, expect([](CommandLine& c) { c.validate = c.silent = true; }), ""},
         {{"--check-package"}, expect([](CommandLine& c) { c.check_package = c.silent = true; }), ""},
         {{"--install"}, expect([](CommandLine& c) { c.install = c.silent = true; }), ""},
+        {{"--repair"},
+         expect([](CommandLine& c) {
+             c.install = c.silent = true;
+             c.options.repair = true;
+         }),
+         ""},
         {{"--verify-installation", "/games/Tessavon/data"},
          expect([](CommandLine& c) {
              c.verify = c.silent = true;
@@ -259,6 +265,8 @@ TEST(ChooseRunMode, TheFirstMatchingModeWins) {
         {{"--install", "--check-package", "--verify-installation", "d"}, RunMode::verify_installation},
         {{"--install", "--check-package"}, RunMode::check_package},
         {{"--install"}, RunMode::install},
+        {{"--repair"}, RunMode::install},
+        {{"--repair", "--validate-iso"}, RunMode::validate_iso},
         {{"--convert-movie", "a", "b", "c", "d", "e"}, RunMode::movie_worker},
         {{"--convert-movie", "--validate-iso"}, RunMode::movie_worker},
     };
