@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/files.h"
@@ -128,6 +129,32 @@ void add_journal_seeds(Seeds& seeds) {
     }
 }
 
+// Shortcut files as Steam writes them: one game with every kind of field, and two with tags.
+void add_shortcuts_vdf_seeds(Seeds& seeds) {
+    using namespace std::string_view_literals;
+    for (std::string_view file : {
+             "\x00shortcuts\x00\x08\x08"sv,
+             "\x00shortcuts\x00\x00"
+             "0\x00\x02"
+             "appid\x00\x01\x02\x03\x84\x01"
+             "AppName\x00Game\x00\x01"
+             "Exe\x00\"/usr/bin/game\"\x00\x02"
+             "IsHidden\x00\x00\x00\x00\x00\x00tags\x00\x08\x08\x08\x08"sv,
+             "\x00shortcuts\x00\x00"
+             "0\x00\x01"
+             "AppName\x00"
+             "A\x00\x00tags\x00\x01"
+             "0\x00x\x00\x08\x08\x00"
+             "1\x00\x01"
+             "AppName\x00"
+             "B\x00\x00tags\x00\x01"
+             "0\x00y\x00\x01"
+             "1\x00z\x00\x08\x08\x08\x08"sv,
+         }) {
+        seeds.add("shortcuts_vdf", as_bytes(file));
+    }
+}
+
 }  // namespace
 }  // namespace tessavon::setup
 
@@ -145,6 +172,7 @@ int main(int argc, char** argv) {
         add_member_seeds(seeds, disc, recipe);
         add_package_seeds(seeds, utf8_to_path(argv[4]));
         add_journal_seeds(seeds);
+        add_shortcuts_vdf_seeds(seeds);
         seeds.add("recipe", read_file(utf8_to_path(argv[3])));
         return 0;
     } catch (const std::exception& failure) {
