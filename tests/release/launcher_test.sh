@@ -20,6 +20,7 @@ archive="$(find "$release_build" -maxdepth 1 -name 'tessavon-setup-*-linux-x86_6
 [ -n "$archive" ] || fail "no release archive in $release_build; make it with tools/build_release.sh linux"
 scratch="$(mktemp -d)"
 cleanup() {
+  [ -n "${dolphin:-}" ] && kill "$dolphin" 2>/dev/null
   [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
   rm -rf "$scratch"
 }
