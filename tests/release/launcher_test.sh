@@ -20,8 +20,8 @@ archive="$(find "$release_build" -maxdepth 1 -name 'tessavon-setup-*-linux-x86_6
 [ -n "$archive" ] || fail "no release archive in $release_build; make it with tools/build_release.sh linux"
 scratch="$(mktemp -d)"
 cleanup() {
-  [ -n "${dolphin:-}" ] && kill "$dolphin" 2>/dev/null
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
+  [ -z "${dolphin:-}" ] || kill "$dolphin" 2>/dev/null || true
+  [ -z "${xvfb:-}" ] || kill "$xvfb" 2>/dev/null || true
   rm -rf "$scratch"
 }
 trap cleanup EXIT
