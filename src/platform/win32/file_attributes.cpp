@@ -64,13 +64,16 @@ bool is_read_only(std::uint32_t attributes) {
 }
 
 void remove_own_file(const fs::path& path, std::error_code& error) {
-    const std::wstring wide = extended_path(path);
-    DWORD attributes = GetFileAttributesW(wide.c_str());
-    const bool read_only = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-    if (read_only) SetFileAttributesW(wide.c_str(), settable_form(attributes & ~FILE_ATTRIBUTE_READONLY));
     fs::remove(path, error);
-    // A hard link shares its attributes with every other name of the file: one that stays keeps them.
-    if (error && read_only) SetFileAttributesW(wide.c_str(), settable_form(attributes));
+    if (!error) return;
+    // DeleteFileW refuses a read-only file: the attribute goes, and comes back when the file still cannot be
+    // deleted (a hard link shares it with every other name of the file).
+    const std::wstring wide = extended_path(path);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0) return;
+    SetFileAttributesW(wide.c_str(), settable_form(attributes & ~FILE_ATTRIBUTE_READONLY));
+    fs::remove(path, error);
+    if (error) SetFileAttributesW(wide.c_str(), settable_form(attributes));
 }
 
 void clear_read_only(const fs::path& path) {
