@@ -125,10 +125,11 @@ void add_shortcuts(InstallContext& context, const Json& metadata, bool listed) {
 std::vector<fs::path> installed_files(const InstallContext& context, const Json& manifest, const Json& metadata) {
     std::vector<fs::path> files = {context.files.folder() / installation_metadata_name,
                                    context.files.data_folder() / data_manifest_name};
+    // Their paths were checked when they were written; only joined here.
     for (const Json& asset : manifest.at("assets"))
-        files.push_back(installed_path(context.files.data_folder(), asset.at("path").get<std::string>()));
+        files.push_back(context.files.data_folder() / safe_installed_path(asset.at("path").get<std::string>()));
     for (const Json& file : metadata.at("files"))
-        files.push_back(installed_path(context.files.folder(), file.at("path").get<std::string>()));
+        files.push_back(context.files.folder() / safe_installed_path(file.at("path").get<std::string>()));
     return files;
 }
 
