@@ -6,16 +6,26 @@
 # Usage: tools/run_windows_user_tests.sh <windows-build-folder>
 set -euo pipefail
 [ $# -eq 1 ] || { echo "Usage: tools/run_windows_user_tests.sh <windows-build-folder>" >&2; exit 2; }
-windows="$(realpath "$1")"
+windows="$(realpath "$1" 2>/dev/null || echo "$1")"
 self="$(realpath "${BASH_SOURCE[0]}")"
 user=tessavon-tests
+
+# What the checks run, copied where the user can read it (a checkout in root's home is not).
+copy_inputs() {  # copy_inputs <folder>
+  mkdir -p "$1"
+  cp "$windows/bin/install_tests.exe" "$windows/bin/tessavon-setup.exe" "$1/"
+  cp "$(dirname "$(cat "$windows/src/resources/embedded_package.txt")")/Tessavon.iso" "$1/"
+}
 
 if [ "$(id -u)" -eq 0 ]; then
   id "$user" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$user"
   scratch="$(mktemp -d)"
-  chown "$user" "$scratch"
   trap 'rm -rf "$scratch"' EXIT
-  runuser -u "$user" -- env -i PATH="$PATH" TESSAVON_USER_SCRATCH="$scratch" bash "$self" "$windows"
+  copy_inputs "$scratch/inputs"
+  cp "$self" "$scratch/inputs/"
+  chown -R "$user" "$scratch"
+  runuser -u "$user" -- env -i PATH="$PATH" TESSAVON_USER_SCRATCH="$scratch" \
+    bash "$scratch/inputs/$(basename "$self")" "$windows"
   exit
 fi
 
@@ -30,6 +40,8 @@ cleanup() {
   [ -z "$owned" ] || rm -rf "$owned"
 }
 trap cleanup EXIT
+[ -d "$scratch/inputs" ] || copy_inputs "$scratch/inputs"
+inputs="$scratch/inputs"
 started=$(date +%s)
 wineboot -i >/dev/null 2>&1
 wineserver -w
@@ -39,10 +51,10 @@ fail() {
   echo "FAILED (as $(id -un)): $*" >&2
   failures=$((failures + 1))
 }
-wine "$windows/bin/install_tests.exe" --gtest_brief=1 --gtest_filter='WindowsReadOnly*' || fail "the read-only cases"
+wine "$inputs/install_tests.exe" --gtest_brief=1 --gtest_filter='WindowsReadOnly*' || fail "the read-only cases"
 
-setup="$windows/bin/tessavon-setup.exe"
-iso="$(dirname "$(cat "$windows/src/resources/embedded_package.txt")")/Tessavon.iso"
+setup="$inputs/tessavon-setup.exe"
+iso="$inputs/Tessavon.iso"
 drive="$WINEPREFIX/drive_c"
 run_setup() {  # run_setup <report> <arguments...>; the exit code is kept in $status
   set +e
