@@ -401,3 +401,34 @@ TEST(TransactionJournal, AFileThatCannotBePutBackKeepsTheJournalForTheNextTry) {
     EXPECT_EQ(recover_interrupted_installation(folder.path()), undone);
     EXPECT_EQ(file_text(folder / "a.txt"), "old a");
 }
+
+TEST(TransactionJournal, StaleBackupsAreOnlySetupsOwnBesideAnInstalledFileAndNotTheRunningTransactions) {
+    const std::string current = "{0123ABCD-0000-4000-8000-00000000CAFE}";
+    struct Case {
+        const char* name;
+        std::string file;  // made beside the installed "data/a.wav"
+        bool removed;
+    };
+    const std::vector<Case> cases = {
+        {"an earlier run's backup", "data/a.wav.tessavon-backup-" + std::string(id), true},
+        {"the running transaction's", "data/a.wav.tessavon-backup-" + current, false},
+        {"beside no installed file", "data/b.wav.tessavon-backup-" + std::string(id), false},
+        {"no transaction id", "data/a.wav.tessavon-backup-{nope}", false},
+        {"lower-case id", "data/a.wav.tessavon-backup-{0123abcd-0000-4000-8000-00000000beef}", false},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        put_file(folder / "data/a.wav", "new");
+        put_file(folder / "data/b.wav", "the user's");
+        put_file(folder / c.file, "previous");
+        const StaleBackups stale = remove_stale_backups({folder / "data/a.wav"}, current);
+        EXPECT_EQ(stale.removed.size(), c.removed ? 1u : 0u) << c.name;
+        EXPECT_EQ(fs::exists(folder / c.file), !c.removed) << c.name;
+        EXPECT_EQ(file_text(folder / "data/a.wav"), "new") << c.name;
+    }
+    // A folder of that name is nobody's backup.
+    ScratchFolder folder;
+    put_file(folder / "a.wav", "new");
+    fs::create_directories(folder / ("a.wav.tessavon-backup-" + std::string(id)));
+    EXPECT_TRUE(remove_stale_backups({folder / "a.wav"}, current).removed.empty());
+}

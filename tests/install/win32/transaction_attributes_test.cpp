@@ -154,3 +154,27 @@ TEST(BackupAttributes, RecoveryAfterTheCommitPointDeletesAReadOnlyBackup) {
 
 }  // namespace
 }  // namespace tessavon::setup
+
+namespace tessavon::setup {
+namespace {
+
+TEST(BackupAttributes, AStaleBackupIsRemovedOnlyWhenHiddenAsSetupHidItAndBesideAnInstalledFile) {
+    ScratchFolder folder;
+    const std::string other_id = platform::random_guid_text();
+    write_file(folder / "game.dat", std::string_view("new"));
+    const fs::path hidden = transaction_backup_path(folder / "game.dat", other_id);
+    const fs::path shown = transaction_backup_path(folder / "game.dat", platform::random_guid_text());
+    const fs::path elsewhere = transaction_backup_path(folder / "notes.txt", other_id);
+    for (const fs::path& file : {hidden, shown, elsewhere}) write_file(file, std::string_view("previous"));
+    set_attributes(hidden, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY);
+    set_attributes(elsewhere, FILE_ATTRIBUTE_HIDDEN);
+    const StaleBackups stale = remove_stale_backups({folder / "game.dat"}, platform::random_guid_text());
+    EXPECT_EQ(stale.removed, std::vector<fs::path>{hidden});
+    EXPECT_EQ(stale.failure, "");
+    EXPECT_FALSE(fs::exists(hidden));
+    EXPECT_TRUE(fs::exists(shown)) << "a backup setup did not hide is not taken for one of setup's";
+    EXPECT_TRUE(fs::exists(elsewhere)) << "beside no installed file";
+}
+
+}  // namespace
+}  // namespace tessavon::setup
