@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -44,8 +45,18 @@ protected:
         WizardServices s = default_wizard_services();
         const std::string digest = demo_elf_sha256;
         s.check_disc = [digest](const fs::path& iso) { Disc disc(iso, digest); };
+        // Each status text the window is posted, in the short form it shows: the window takes them in batches
+        // and shows only a batch's last one, so a phase that passes quickly may never be on screen.
         s.install = [this, digest](const InstallOptions& options, const Report& report) {
-            return perform_install(options, report, package, digest);
+            Report noting = report;
+            noting.callback = [this, forward = report.callback](const std::u16string& text, int value) {
+                {
+                    std::lock_guard lock(posted_mutex);
+                    posted_lines.insert(utf8(status_message(text)));
+                }
+                if (forward) forward(text, value);
+            };
+            return perform_install(options, noting, package, digest);
         };
         InstallOptions options;
         options.platform = Platform::steamdeck;
@@ -75,6 +86,8 @@ protected:
     ScopedVariable home{"HOME", (scratch / "home").string().c_str()};
     std::set<std::string> seen_lines;
     std::vector<int> seen_progress;
+    std::mutex posted_mutex;
+    std::set<std::string> posted_lines;
 };
 
 TEST_F(WizardInstallTest, TheDemoDiscInstallsThroughTheWizardToAVerifiedPortableFolder) {
@@ -92,11 +105,14 @@ TEST_F(WizardInstallTest, TheDemoDiscInstallsThroughTheWizardToAVerifiedPortable
     EXPECT_EQ(verify_installation(destination / "data", Report{}).at("assets"), recipe.at("assets").size());
     EXPECT_TRUE(fs::is_regular_file(destination / "launch.sh"));
 
-    // What the user read on the way: the short texts of the procedure's phases, and a bar that never went back.
+    // What the user was shown on the way: the short texts of the procedure's phases, each line on screen one of
+    // those posted, and a bar that never went back.
     for (const char* line : {"Installing game graphics, music and voice recordings...",
                              "Preparing original movies and audio...", "Verifying the installed game..."}) {
-        EXPECT_TRUE(seen_lines.contains(line)) << line;
+        EXPECT_TRUE(posted_lines.contains(line)) << line;
     }
+    EXPECT_FALSE(seen_lines.empty());
+    for (const std::string& line : seen_lines) EXPECT_TRUE(posted_lines.contains(line)) << line;
     EXPECT_TRUE(std::is_sorted(seen_progress.begin(), seen_progress.end()));
     const auto time = row_value(wizard.scene(), "Time taken");
     ASSERT_TRUE(time.has_value());
