@@ -159,13 +159,19 @@ Json install(const InstallOptions& options, const Report& report, const InstallS
     }
     result["timings"] = timings;
     result["seconds"] = PhaseTimer::seconds_between(start, PhaseTimer::Clock::now());
-    report.notify(
-        options.platform == Platform::steamdeck ? u"Portable Steam Deck folder is ready" : u"Tessavon is installed",
-        100);
+    report.notify(finished_status(options.platform), 100);
     return result;
 }
 
 }  // namespace
+
+std::u16string finished_status(Platform platform) {
+    // The version for the machine setup runs on is installed here; the other one is a folder to copy.
+    if (host_platform == Platform::steamdeck) {
+        return platform == Platform::steamdeck ? u"Tessavon is installed on this device" : u"Windows folder is ready";
+    }
+    return platform == Platform::steamdeck ? u"Portable Steam Deck folder is ready" : u"Tessavon is installed";
+}
 
 Json perform_install(const InstallOptions& options, const Report& report) {
     return install(options, report,

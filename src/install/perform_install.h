@@ -18,4 +18,7 @@ Json perform_install(const InstallOptions& options, const Report& report);
 Json perform_install(const InstallOptions& options, const Report& report, ByteView package,
                      const std::string& elf_sha256);
 
+// The last status of a successful installation of `platform`'s version.
+std::u16string finished_status(Platform platform);
+
 }  // namespace tessavon::setup

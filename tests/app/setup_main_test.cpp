@@ -17,6 +17,7 @@
 #include "app/usage.h"
 #include "core/files.h"
 #include "core/report.h"
+#include "core/text.h"
 #include "disc/disc.h"
 #include "install/perform_install.h"
 #include "install/verification.h"
@@ -311,8 +312,9 @@ TEST(SetupConveniences, ProgressPrintsEveryStatusWithItsPercentageAndOnlyWhenAsk
     EXPECT_TRUE(shown.output.starts_with("1% Validate the original Tessavon disc\n3% Prepare the installation folder\n"))
         << shown.output;
     EXPECT_NE(shown.output.find("\n75% Preparing movie: "), std::string::npos) << shown.output;
-    EXPECT_TRUE(shown.output.ends_with("\n97% Finish the verified installation\n99% Finishing installation...\n"
-                                       "100% Portable Steam Deck folder is ready\n"))
+    const std::string finished = utf16_to_utf8(finished_status(Platform::steamdeck));
+    EXPECT_TRUE(shown.output.ends_with("\n97% Finish the verified installation\n99% Finishing installation...\n100% " +
+                                       finished + "\n"))
         << shown.output;
 
     testing_support::ChildRun quiet = testing_support::run_child(setup_program, install, folder.path());
@@ -388,8 +390,8 @@ TEST(SetupConveniences, OnATerminalProgressRedrawsOneLineThatEndsWithTheResult) 
     EXPECT_TRUE(std::any_of(drawings.begin(), drawings.end(), [&](const std::string& d) {
         return std::regex_match(d, movie);
     })) << shown.output;
-    EXPECT_TRUE(std::regex_match(drawings.back(),
-                                 std::regex(R"(100% \[#{20}\] \d+:\d\d  Portable Steam Deck folder is ready *)")))
+    const std::string finished = utf16_to_utf8(finished_status(Platform::steamdeck));
+    EXPECT_TRUE(std::regex_match(drawings.back(), std::regex(R"(100% \[#{20}\] \d+:\d\d  )" + finished + " *")))
         << drawings.back();
 
     // A failure ends the drawn line; its message follows on a line of its own.

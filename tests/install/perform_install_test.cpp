@@ -272,7 +272,8 @@ TEST_F(PerformInstallTest, ProgressArrivesInOrderWithTheGroupsInByteOrder) {
                   u"Install game resources: OS.FAT", u"Install game resources: SLUS_990.77",
                   u"Verify the installed game data", u"Prepare the native Steam Deck runtime",
                   u"Finish the verified installation", u"Finishing installation...",
-                  u"Portable Steam Deck folder is ready"}));
+                  host_platform == Platform::steamdeck ? u"Tessavon is installed on this device"
+                                                       : u"Portable Steam Deck folder is ready"}));
     // 12 assets: font 2, readme 1, pics 3, sound 3, catalogs 2, speech 1 installed before each next group
     EXPECT_EQ(values, (std::vector<int>{1, 3, 5, 16, 22, 40, 57, 69, 85, 94, 97, 99, 100}));
 }
