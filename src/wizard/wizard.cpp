@@ -227,6 +227,7 @@ void Wizard::activate(ControlId id) {
                                             u"Select your Tessavon ISO",
                                             false,
                                             {{u"ISO disc image (*.iso)", u"*.iso"}, {u"All files", u"*.*"}},
+                                            {},
                                             {}};
             try {
                 browse_request_->start = utf16_to_path(disc_text_);
@@ -234,7 +235,7 @@ void Wizard::activate(ControlId id) {
             }
             break;
         case ControlId::browse_folder: {
-            BrowseRequest request{id, u"Choose the Tessavon installation folder", true, {}, {}};
+            BrowseRequest request{id, u"Choose the Tessavon installation folder", true, {}, {}, {}};
             try {
                 const fs::path current = utf16_to_path(destination_text_);
                 std::error_code error;
@@ -244,8 +245,7 @@ void Wizard::activate(ControlId id) {
                 }
                 if (fs::is_directory(status)) request.start = current;
             } catch (const std::exception& error) {
-                show_message(WizardMessage::Kind::error, window_title, message_text(error.what()));
-                return;
+                request.start_error = error.what();
             }
             browse_request_ = std::move(request);
             break;

@@ -95,6 +95,9 @@ struct BrowseRequest {
     bool folder = false;
     std::vector<FileFilter> filters;
     std::filesystem::path start;
+    // The start folder could not be checked (UTF-8): the view reports it once its picker is ready, so that a
+    // picker that cannot open is reported first.
+    std::string start_error;
 };
 
 enum class Navigation { next, previous, up, down, left, right };

@@ -313,7 +313,17 @@ TEST_F(WizardInputTest, BrowseForTheFolderStartsInAnExistingDestinationOnly) {
         EXPECT_TRUE(request->folder);
         EXPECT_EQ(utf8(request->title), "Choose the Tessavon installation folder");
         EXPECT_EQ(request->start, c.start) << c.typed;
+        EXPECT_EQ(request->start_error, "") << c.typed;
     }
+    // A folder whose state cannot be read is the view's to report, after its picker is ready.
+    const fs::path unreadable = scratch / std::string(300, 'n');
+    wizard.set_edit_text(C::destination_edit, utf8_to_utf16(unreadable.string()));
+    wizard.activate(C::browse_folder);
+    const auto refused = wizard.take_browse_request();
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_TRUE(refused->start.empty());
+    EXPECT_TRUE(refused->start_error.starts_with("filesystem error: status")) << refused->start_error;
+    EXPECT_FALSE(wizard.message().has_value());
     available = std::uint64_t(7) << 30;
     wizard.browse_result(C::browse_folder, scratch / "games");
     EXPECT_EQ(utf8(wizard.edit_text(C::destination_edit)), (scratch / "games").string());

@@ -61,6 +61,7 @@ std::optional<std::filesystem::path> pick_folder(HWND owner, const BrowseRequest
         throw SetupError("Cannot open folder chooser");
     }
     dialog->SetTitle(wide(request.title));
+    if (!request.start_error.empty()) throw SetupError(request.start_error);
     if (!request.start.empty()) {
         ComPointer<IShellItem> start;
         if (SUCCEEDED(SHCreateItemFromParsingName(request.start.c_str(), nullptr, IID_IShellItem, start.out_void()))) {

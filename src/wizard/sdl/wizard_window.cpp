@@ -220,7 +220,10 @@ void WizardWindow::after_action() {
         if (chosen) wizard_.browse_result(request.id, *chosen);
     }
     if (!browser_) {
-        if (std::optional<BrowseRequest> request = wizard_.take_browse_request()) {
+        std::optional<BrowseRequest> request = wizard_.take_browse_request();
+        if (request && !request->start_error.empty()) {
+            wizard_.report_error(request->start_error);
+        } else if (request) {
             const char* home = std::getenv("HOME");
             std::filesystem::path home_folder = home != nullptr && *home != '\0' ? home : "/";
             browser_.emplace(*request, home_folder, browser_places(home_folder, {"/run/media", "/media"}));

@@ -203,7 +203,7 @@ void folder_picker() {
          "Cannot read selected folder", false},
         {"a folder chosen", {}, prepared + ", GetResult", "", true},
     };
-    BrowseRequest request{ControlId::browse_folder, u"Choose the folder", true, {}, std::filesystem::path(windows)};
+    BrowseRequest request{ControlId::browse_folder, u"Choose the folder", true, {}, std::filesystem::path(windows), {}};
     for (const Case& c : cases) {
         FakeDialog dialog(c.results);
         const Outcome outcome = outcome_of([&] { return pick_folder(nullptr, request, &dialog); });
@@ -225,6 +225,17 @@ void folder_picker() {
     outcome_of([&] { return pick_folder(nullptr, request, &dialog); });
     check(joined(dialog.calls) == "GetOptions, SetOptions(folders, kept), SetTitle(Choose the folder), Show",
           "folder picker without a start: asked " + joined(dialog.calls));
+
+    // A start folder that could not be checked is reported once the dialog is ready, and only then.
+    request.start_error = "status: Access denied [C:\\locked\\Tessavon]";
+    FakeDialog refused(DialogResults{E_FAIL});
+    const Outcome no_options = outcome_of([&] { return pick_folder(nullptr, request, &refused); });
+    check(no_options.error == "Cannot open folder chooser", "unchecked start, no dialog options: '" + no_options.error + "'");
+    FakeDialog ready(DialogResults{S_OK, S_OK, cancelled});
+    const Outcome unchecked = outcome_of([&] { return pick_folder(nullptr, request, &ready); });
+    check(unchecked.error == request.start_error, "unchecked start: '" + unchecked.error + "'");
+    check(joined(ready.calls) == "GetOptions, SetOptions(folders, kept), SetTitle(Choose the folder)",
+          "unchecked start: asked " + joined(ready.calls));
 }
 
 void file_picker() {
@@ -245,7 +256,8 @@ void file_picker() {
                                 u"Select the image",
                                 false,
                                 {{u"ISO disc image (*.iso)", u"*.iso"}, {u"All files", u"*.*"}},
-                                std::filesystem::path(L"C:\\discs\\old.iso")};
+                                std::filesystem::path(L"C:\\discs\\old.iso"),
+                                {}};
     for (const Case& c : cases) {
         std::wstring started;
         std::wstring title;
