@@ -24,7 +24,7 @@ const std::string& checked_argument(const std::string& argument) {
 // The options that take the next argument as their value.
 bool takes_value(std::string_view option) {
     for (std::string_view known :
-         {"--iso", "--destination", "--platform", "--cache-data", "--report", "--verify-installation"}) {
+         {"--iso", "--destination", "--platform", "--cache-data", "--report", "--verify-installation", "--uninstall"}) {
         if (option == known) return true;
     }
     return false;
@@ -113,6 +113,12 @@ void parse_options(ArgumentReader& reader, CommandLine& command_line) {
             command_line.verify = true;
             command_line.silent = true;
             command_line.verify_folder = reader.path_value();
+        } else if (option == "--uninstall") {
+            command_line.uninstall = true;
+            command_line.silent = true;
+            command_line.uninstall_folder = reader.path_value();
+        } else if (option == "--force") {
+            command_line.force = true;
         } else if (option == "--check-package") {
             command_line.check_package = true;
             command_line.silent = true;
@@ -158,6 +164,7 @@ RunMode choose_run_mode(const CommandLine& command_line) {
     if (command_line.verify) return RunMode::verify_installation;
     if (command_line.check_package) return RunMode::check_package;
     if (command_line.install) return RunMode::install;
+    if (command_line.uninstall) return RunMode::uninstall;
     return RunMode::wizard;
 }
 

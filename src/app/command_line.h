@@ -9,7 +9,17 @@
 
 namespace tessavon::setup {
 
-enum class RunMode { movie_worker, help, version, validate_iso, verify_installation, check_package, install, wizard };
+enum class RunMode {
+    movie_worker,
+    help,
+    version,
+    validate_iso,
+    verify_installation,
+    check_package,
+    install,
+    uninstall,
+    wizard
+};
 
 struct CommandLine {
     InstallOptions options;
@@ -19,6 +29,9 @@ struct CommandLine {
     bool verify = false;
     bool check_package = false;
     bool install = false;
+    bool uninstall = false;
+    bool force = false;                      // --force: an uninstall removes owned files the player changed too
+    std::filesystem::path uninstall_folder;  // the installation folder given to --uninstall
     bool help = false;                       // --help: the usage on standard output
     bool version = false;                    // --version: the program's version on standard output
     bool progress = false;                   // --progress: an installation's status texts on standard error
@@ -32,7 +45,7 @@ struct CommandLine {
 // after an argument that is not text, a later --report still gives the report path for that failure.
 void parse_command_line(const std::vector<std::string>& arguments, CommandLine& command_line);
 
-// First match wins: worker, help, version, validation, verification, package check, install, wizard.
+// First match wins: worker, help, version, validation, verification, package check, install, uninstall, wizard.
 RunMode choose_run_mode(const CommandLine& command_line);
 
 }  // namespace tessavon::setup

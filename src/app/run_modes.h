@@ -25,6 +25,10 @@ Json run_package_check(const SetupPackage& package);
 // one line redrawn in place.
 Json run_install(InstallOptions options, bool progress);
 
+// The uninstall result for the installation in `folder`; an interrupt request cancels it while files are being
+// removed, as an installation's does.
+Json run_uninstall(const std::filesystem::path& folder, bool force, bool progress);
+
 // Converts one movie from the five worker values; returning means success.
 void run_movie_worker_mode(const std::vector<std::string>& values);
 

@@ -10,8 +10,8 @@
 #include "core/text.h"
 #include "platform/error_dialog.h"
 #include "platform/interrupts.h"
-#include "platform/standard_output.h"
 #include "platform/standard_error.h"
+#include "platform/standard_output.h"
 #include "platform/startup.h"
 
 namespace tessavon::setup {
@@ -25,6 +25,8 @@ Json run_silent_mode(RunMode mode, const CommandLine& command_line) {
             return run_installation_verification(command_line.verify_folder);
         case RunMode::check_package:
             return run_package_check(SetupPackage());
+        case RunMode::uninstall:
+            return run_uninstall(command_line.uninstall_folder, command_line.force, command_line.progress);
         default:
             return run_install(command_line.options, command_line.progress);
     }

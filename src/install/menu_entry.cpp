@@ -57,6 +57,12 @@ std::optional<fs::path> write_icon(const fs::path& data_folder) {
 
 }  // namespace
 
+bool remove_menu_icon(const fs::path& icon) {
+    std::error_code error;
+    if (!fs::is_regular_file(fs::symlink_status(icon, error)) || as_text(read_file(icon)) != icon_svg) return false;
+    return fs::remove(icon);
+}
+
 std::vector<std::string> menu_entry_files() {
     auto data = platform::local_app_data_folder();
     if (!data) return {};

@@ -14,6 +14,9 @@ namespace tessavon::setup {
 // shortcut points to another installation".
 std::vector<std::string> create_menu_entry(const std::filesystem::path& folder);
 
+// Removes the icon file when it holds our icon (a user's own icon of that name stays); true when removed.
+bool remove_menu_icon(const std::filesystem::path& icon);
+
 // The files create_menu_entry writes when it can (UTF-8); none when there is no folder for them.
 std::vector<std::string> menu_entry_files();
 

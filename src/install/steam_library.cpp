@@ -188,6 +188,29 @@ std::string add_steam_shortcut(const fs::path& user_folder, const fs::path& fold
     return display_path(file);
 }
 
+bool remove_steam_shortcut(const fs::path& file, const fs::path& folder) {
+    VdfMap top;
+    VdfMap* read_entries = nullptr;
+    try {
+        top = read_shortcuts(file);
+        read_entries = &shortcut_entries(top);
+    } catch (const SetupError& failure) {
+        if (std::string_view(failure.what()) != unreadable) throw;
+        throw SetupError(std::string(unreadable) + ": " + path_in_message(file));
+    }
+    VdfMap& entries = *read_entries;
+    const std::string exe = quoted(folder / "launch.sh");
+    const auto end = std::remove_if(entries.begin(), entries.end(), [&](const VdfNode& entry) {
+        auto existing = entry_exe(entry);
+        return existing && (*existing == exe || *existing == path_to_utf8(folder / "launch.sh"));
+    });
+    if (end == entries.end()) return false;
+    entries.erase(end, entries.end());
+    for (std::size_t i = 0; i < entries.size(); ++i) entries[i].key = std::to_string(i);
+    replace_file(file, binary_vdf(top));
+    return true;
+}
+
 void add_to_steam(const fs::path& folder, std::vector<std::string>& written) {
     const std::vector<fs::path> users = steam_user_folders();
     require(!users.empty(), "Steam was not found on this device");

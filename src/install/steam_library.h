@@ -27,6 +27,11 @@ std::filesystem::path steam_shortcut_file(const std::filesystem::path& user_fold
 // written, and a file that does not read strictly is left as it is. Returns the file's path (UTF-8).
 std::string add_steam_shortcut(const std::filesystem::path& user_folder, const std::filesystem::path& folder);
 
+// Takes our entry for the installation in `folder` out of a shortcut file (config/shortcuts.vdf), numbering the
+// entries after it down as Steam does; every other entry keeps its fields byte for byte, and the file is replaced
+// whole. A file that is missing or holds no entry of ours is left as it is: false.
+bool remove_steam_shortcut(const std::filesystem::path& file, const std::filesystem::path& folder);
+
 // Adds the entry for every Steam user, appending each file written to `written`; after trying them all, the first
 // failure is thrown. No Steam user at all fails with "Steam was not found on this device".
 void add_to_steam(const std::filesystem::path& folder, std::vector<std::string>& written);

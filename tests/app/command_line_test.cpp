@@ -17,9 +17,11 @@ std::string describe(const CommandLine& c) {
     text << "iso=[" << c.options.iso_path.string() << "] destination=[" << c.options.destination.string() << "] cache=["
          << c.options.cache_data.string() << "] desktop=" << c.options.desktop_shortcut
          << " start_menu=" << c.options.start_menu_shortcut << " steam=" << c.options.add_to_steam
-         << " menu=" << c.options.menu_entry << " repair=" << c.options.repair << " platform=" << platform_name(c.options.platform) << " report=["
-         << c.report_path.string() << "] verify_folder=[" << c.verify_folder.string() << "] validate=" << c.validate
-         << " verify=" << c.verify << " check=" << c.check_package << " install=" << c.install << " silent=" << c.silent
+         << " menu=" << c.options.menu_entry << " repair=" << c.options.repair
+         << " platform=" << platform_name(c.options.platform) << " report=[" << c.report_path.string()
+         << "] verify_folder=[" << c.verify_folder.string() << "] validate=" << c.validate << " verify=" << c.verify
+         << " check=" << c.check_package << " install=" << c.install << " uninstall=" << c.uninstall
+         << " force=" << c.force << " uninstall_folder=[" << c.uninstall_folder.string() << "] silent=" << c.silent
          << " worker=" << c.worker << " values=";
     for (const std::string& value : c.worker_values) text << "[" << value << "]";
     return text.str();
@@ -86,6 +88,13 @@ TEST(ParseCommandLine, OptionsSetTheirFieldsLeftToRight) {
              c.options.repair = true;
          }),
          ""},
+        {{"--force", "--uninstall", "/games/Tessavon"},
+         expect([](CommandLine& c) {
+             c.uninstall = c.silent = c.force = true;
+             c.uninstall_folder = "/games/Tessavon";
+         }),
+         ""},
+        {{"--uninstall"}, expect([](CommandLine& c) { c.uninstall = c.silent = true; }), "Incomplete setup argument"},
         {{"--verify-installation", "/games/Tessavon/data"},
          expect([](CommandLine& c) {
              c.verify = c.silent = true;
@@ -266,6 +275,8 @@ TEST(ChooseRunMode, TheFirstMatchingModeWins) {
         {{"--install", "--check-package"}, RunMode::check_package},
         {{"--install"}, RunMode::install},
         {{"--repair"}, RunMode::install},
+        {{"--uninstall", "d"}, RunMode::uninstall},
+        {{"--uninstall", "d", "--install"}, RunMode::install},
         {{"--repair", "--validate-iso"}, RunMode::validate_iso},
         {{"--convert-movie", "a", "b", "c", "d", "e"}, RunMode::movie_worker},
         {{"--convert-movie", "--validate-iso"}, RunMode::movie_worker},
