@@ -11,6 +11,7 @@
 #include "core/report.h"
 #include "core/text.h"
 #include "install/perform_install.h"
+#include "platform/executable_path.h"
 #include "platform/interrupts.h"
 #include "platform/standard_error.h"
 
@@ -29,6 +30,7 @@ Json run_install(InstallOptions options, bool progress) {
     require(
         !options.iso_path.empty() && !options.destination.empty(),
         options.repair ? "--repair requires an ISO and --destination" : "--install requires an ISO and --destination");
+    if (options.platform == host_platform) options.setup_copy_source = platform::executable_path();
     Report report;
     report.cancel = &interrupted;
     // Ended before a failure's own line is written: the printer goes before the failure handler runs.

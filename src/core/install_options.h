@@ -33,6 +33,8 @@ struct InstallOptions {
     // A repair: an owned file the player changed is moved into a repair folder and replaced, instead of refusing
     // the folder.
     bool repair = false;
+    // The running setup, kept as a copy in the installation folder to repair and remove it later; empty: none.
+    std::filesystem::path setup_copy_source;
     Platform platform = host_platform;
 };
 

@@ -293,6 +293,32 @@ void InstalledFiles::install_program_files(Json& metadata) {
     }
 }
 
+void InstalledFiles::install_setup_copy(Json& metadata) {
+    const fs::path& source = options_.setup_copy_source;
+    if (source.empty()) return;
+    report_.check_cancel();
+    const fs::path target = installed_path(folder_, setup_copy_name);
+    const std::string digest = hash_file(source);
+    fs::file_status status = followed_status(target);
+    if (fs::exists(status)) {
+        require(fs::is_regular_file(status), "A program filename is already a directory");
+        const std::string current = digests_.of(target);
+        if (current != digest) {
+            auto previous = previous_files_.find(setup_copy_name);
+            const bool owned = previous != previous_files_.end();
+            require(owned && (previous->second == current || keep_if_changed(target, Json(previous->second))),
+                    std::string("A modified or unowned program file would be overwritten: ") + setup_copy_name);
+        }
+    }
+    // Run from the copy itself (a repair from the menu), it is already in place.
+    if (!fs::exists(status) || digests_.of(target) != digest) transaction().install_link_or_copy(target, source);
+    Json file = Json::object();
+    file["path"] = setup_copy_name;
+    file["bytes"] = static_cast<std::uint64_t>(fs::file_size(source));
+    file["sha256"] = digest;
+    metadata.at("files").push_back(std::move(file));
+}
+
 void InstalledFiles::move_obsolete_program_files(const Json& metadata) {
     std::set<std::string> current;
     for (const Json& file : metadata.at("files")) current.insert(file.at("path").get<std::string>());

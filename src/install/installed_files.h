@@ -24,6 +24,12 @@ inline constexpr const char* data_folder_name = "data";
 inline constexpr const char* data_manifest_name = "manifest.json";
 inline constexpr const char* installed_game = "SLUS_990.77";
 inline constexpr int installed_layout_version = 2;
+// The copy of setup an installation keeps, so that it can be repaired and removed without the download.
+#ifdef _WIN32
+inline constexpr const char* setup_copy_name = "tessavon-setup.exe";
+#else
+inline constexpr const char* setup_copy_name = "tessavon-setup";
+#endif
 
 // The ownership state of one installation into one folder. Built before anything changes; the checks run
 // first, then the transaction is attached and the writing steps follow, in the order of the procedure:
@@ -90,6 +96,10 @@ public:
 
     // Writes every program file of the platform that differs from the package and lists each in "files".
     void install_program_files(Json& metadata);
+
+    // When the options name one, installs the copy of setup as a program file and lists it in "files"; a file of
+    // that name that is neither ours nor the same is refused as a program file would be.
+    void install_setup_copy(Json& metadata);
 
     // Unchanged program files of the previous metadata that `metadata` no longer lists are moved aside.
     void move_obsolete_program_files(const Json& metadata);

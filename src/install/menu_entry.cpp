@@ -10,6 +10,7 @@
 #include "core/files.h"
 #include "core/installed_path.h"
 #include "core/text.h"
+#include "install/installed_files.h"
 #include "platform/known_folders.h"
 #include "platform/shell_link.h"
 
@@ -91,7 +92,12 @@ std::vector<std::string> create_menu_entry(const fs::path& folder) {
     }
     std::vector<std::string> written;
     const std::optional<fs::path> icon = write_icon(*data);
-    platform::write_shortcut(entry, {target, folder, "Play Tessavon", "tessavon"});
+    platform::ShortcutContent content{target, folder, "Play Tessavon", "tessavon", {}};
+    // The copy of setup that the installation keeps removes it; without one the menu offers no uninstall.
+    const fs::path setup = folder / setup_copy_name;
+    if (fs::is_regular_file(fs::symlink_status(setup, error)))
+        content.actions.push_back({"uninstall", "Uninstall Tessavon", setup, {"--uninstall", path_to_utf8(folder)}});
+    platform::write_shortcut(entry, content);
     written.push_back(display_path(entry));
     if (icon) written.push_back(display_path(*icon));
     return written;

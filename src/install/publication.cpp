@@ -50,6 +50,7 @@ Json install_programs(InstallContext& context) {
     files.check_program_files();
     context.report.status(program_status(context.options.platform), 94);
     files.install_program_files(metadata);
+    files.install_setup_copy(metadata);
     files.move_obsolete_program_files(metadata);
     return metadata;
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tessavon::setup::platform {
 
@@ -16,11 +17,20 @@ std::string shortcut_file_name(const std::string& name);
 // object that cannot be made fails with "Cannot create Windows shortcut" or "Cannot persist Windows shortcut".
 std::optional<std::string> shortcut_target(const std::filesystem::path& link);
 
+// A further thing a desktop entry offers in its menu (freedesktop Desktop Actions); shell links have none.
+struct ShortcutAction {
+    std::string id;    // letters and digits
+    std::string name;  // UTF-8, shown to the user
+    std::filesystem::path program;
+    std::vector<std::string> arguments;  // UTF-8
+};
+
 struct ShortcutContent {
     std::filesystem::path target;
     std::filesystem::path working_folder;
-    std::string description;  // UTF-8
+    std::string description;     // UTF-8
     std::filesystem::path icon;  // icon index 0 of this file; on Linux also an icon theme's icon name
+    std::vector<ShortcutAction> actions = {};
 };
 
 // Writes the shortcut file, replacing one that is there. Failures: "Cannot save shortcut" (and on Windows the

@@ -199,6 +199,28 @@ TEST_F(UninstallEndToEndTest, AFolderThatIsNotAnInstallationIsRefusedAndNothingC
     EXPECT_FALSE(fs::exists(game));
 }
 
+TEST_F(UninstallEndToEndTest, TheMenuEntrysUninstallActionRunsTheInstallationsCopyOfSetup) {
+    install_and_play();
+    const std::string copy = (game / "tessavon-setup").string();
+    EXPECT_EQ(file_text(game / "tessavon-setup"), file_text(setup_program));
+    const std::string entry = file_text(menu);
+    const ChildRun valid = run_child("/usr/bin/desktop-file-validate", {menu.string()}, scratch.path());
+    EXPECT_EQ(valid.exit_code, 0u) << valid.output;
+    const std::string action = "[Desktop Action uninstall]\nName=Uninstall Tessavon\nExec=";
+    const std::size_t start = entry.find(action);
+    ASSERT_NE(start, std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nActions=uninstall;\n"), std::string::npos) << entry;
+    const std::size_t exec = start + action.size();
+    const std::string command = entry.substr(exec, entry.find('\n', exec) - exec);
+    EXPECT_EQ(command, "\"" + copy + "\" \"--uninstall\" \"" + game.string() + "\"");
+    // Desktop entries quote as the shell's double quotes do, so the shell runs the command as a desktop would.
+    ScopedVariable home_variable("HOME", home.c_str());
+    const ChildRun removed = run_child("/bin/sh", {"-c", command}, scratch.path());
+    EXPECT_EQ(removed.exit_code, 0u) << removed.output;
+    EXPECT_EQ(files_in(game), (std::vector<std::string>{"data/saves/slot1.sav", "notes.txt"}));
+    EXPECT_FALSE(fs::exists(menu));
+}
+
 TEST_F(UninstallEndToEndTest, AnUninstallKilledAtASampledFileSystemCallIsFinishedByTheNextOne) {
     ASSERT_TRUE(fs::is_regular_file(fault_shim)) << "the fault shim is built with the tests";
     install_and_play();

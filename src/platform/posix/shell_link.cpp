@@ -154,6 +154,17 @@ void write_shortcut(const std::filesystem::path& link, const ShortcutContent& co
     entry += "Icon=" + entry_value(path_to_utf8(content.icon)) + "\n";
     entry += "Terminal=false\n";
     entry += "Categories=Game;\n";
+    if (!content.actions.empty()) {
+        entry += "Actions=";
+        for (const ShortcutAction& action : content.actions) entry += action.id + ";";
+        entry += "\n";
+    }
+    for (const ShortcutAction& action : content.actions) {
+        std::string exec = exec_argument(path_to_utf8(action.program));
+        for (const std::string& argument : action.arguments) exec += " " + exec_argument(argument);
+        entry += "\n[Desktop Action " + action.id + "]\nName=" + entry_value(action.name) +
+                 "\nExec=" + entry_value(exec) + "\n";
+    }
     try {
         write_file(link, entry);
     } catch (const std::exception&) {
