@@ -311,7 +311,14 @@ void InstalledFiles::install_setup_copy(Json& metadata) {
         }
     }
     // Run from the copy itself (a repair from the menu), it is already in place.
-    if (!fs::exists(status) || digests_.of(target) != digest) transaction().install_link_or_copy(target, source);
+    if (!fs::exists(status) || digests_.of(target) != digest) {
+#ifdef _WIN32
+        transaction().install_copy(target, source);
+#else
+        // A link where it can be: the copy then costs no space on the device.
+        transaction().install_link_or_copy(target, source);
+#endif
+    }
     Json file = Json::object();
     file["path"] = setup_copy_name;
     file["bytes"] = static_cast<std::uint64_t>(fs::file_size(source));

@@ -263,6 +263,11 @@ void InstallTransaction::install_link_or_copy(const fs::path& target, const fs::
     copy_new_file(target, source);
 }
 
+void InstallTransaction::install_copy(const fs::path& target, const fs::path& source) {
+    prepare_replace(target);
+    copy_new_file(target, source);
+}
+
 void InstallTransaction::copy_new_file(const fs::path& target, const fs::path& source) {
     // Copied here rather than by the system, so that the copy is the file the journal names, made without the
     // source's attributes.
