@@ -91,8 +91,11 @@ done
 
 # The shortcuts, read back by an independent reader of .lnk files.
 destination="$(json "$work/install.json" 'd["destination"]')"
-shortcuts="$(json "$installs/windows/installation.json" '"\n".join(d["shortcuts"])')"
+# The metadata lists the entry in the system's list of programs after the shortcut files.
+shortcuts="$(json "$installs/windows/installation.json" '"\n".join(s for s in d["shortcuts"] if not s.startswith("HKCU"))')"
 expect "shortcuts made" "$(wc -l <<<"$shortcuts")" 2
+expect "entry in the list of programs" "$(json "$installs/windows/installation.json" 'd["shortcuts"][-1]')" \
+  'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tessavon'
 [[ "$shortcuts$destination" != */* ]] || fail "paths shown with forward slashes: $destination, $shortcuts"
 while read -r shortcut; do
   link="$(winepath -u "$shortcut")"
@@ -164,7 +167,7 @@ while read -r shortcut; do
   program="$(lnkinfo "$(winepath -u "$shortcut")" 2>/dev/null | sed -n 's/^\s*Local path\s*: //p')"
   [ -n "$program" ] && [ "$(winepath -u "$program")" -ef "$deep_unix/tessavon.exe" ] ||
     fail "shortcut $shortcut does not start the deep installation's program: '$program'"
-done <<<"$(json "$deep_unix/installation.json" '"\n".join(d.get("shortcuts", []))')"
+done <<<"$(json "$deep_unix/installation.json" '"\n".join(s for s in d.get("shortcuts", []) if not s.startswith("HKCU"))')"
 run_setup --install --iso "$iso" --destination "$deep" --platform windows --desktop --report "$work/deep-again.json"
 expect "deep second installation exit code" "$status" 0
 expect "deep second installation reuses every asset" "$(json "$work/deep-again.json" 'd.get("reused_assets")')" "$assets"
@@ -173,6 +176,29 @@ run_setup --verify-installation "$deep\\data" --report "$work/deep-verify.json"
 expect "deep --verify-installation exit code" "$status" 0
 expect "deep --verify-installation success" "$(json "$work/deep-verify.json" 'd.get("success")')" True
 expect "deep --verify-installation assets" "$(json "$work/deep-verify.json" 'd.get("assets")')" "$assets"
+
+# The entry in the system's list of programs, as Wine's own uninstaller lists it, and the copy of setup that the
+# entry runs, which removes the installation and then itself.
+run_setup --install --iso "$iso" --destination "$(windows_folder listed)" --platform windows --no-shortcuts \
+  --report "$work/listed.json"
+expect "listed installation exit code" "$status" 0
+listed="$(wine uninstaller --list 2>/dev/null | tr -d '\r')"
+grep -q '^Tessavon|||Tessavon$' <<<"$listed" || fail "uninstaller --list does not list Tessavon: $listed"
+copy="$installs/listed/tessavon-setup.exe"
+[ -f "$copy" ] && cmp -s "$copy" "$setup" || fail "the installation keeps no copy of setup"
+echo "copy of setup kept in the installation: $(stat -c %s "$setup") bytes"
+set +e
+wine "$copy" --uninstall "$(windows_folder listed)" --report "$work/uninstall.json" >"$work/output.txt" 2>&1
+status=$?
+set -e
+expect "uninstall exit code" "$status" 0
+expect "uninstall removes the entry" \
+  "$(json "$work/uninstall.json" 'd["removed_shortcuts"]')" "['HKCU\\\\Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\Tessavon']"
+expect "uninstall leaves nothing" "$(json "$work/uninstall.json" 'd["stayed"] + d["kept"] + d["warnings"]')" "[]"
+listed="$(wine uninstaller --list 2>/dev/null | tr -d '\r')"
+if grep -q '|||Tessavon$' <<<"$listed"; then fail "uninstaller --list still lists Tessavon: $listed"; fi
+for _ in $(seq 100); do [ -e "$installs/listed" ] || break; sleep 0.1; done
+[ ! -e "$installs/listed" ] || fail "the copy of setup did not remove itself: $(ls -A "$installs/listed")"
 
 # The resources, read back from the PE file by tools of their own (into variables: a pipe into grep -q would
 # end its writer early, which pipefail counts as a failure).

@@ -1,6 +1,8 @@
 // The publication of a converted installation: data manifest, verification, program files, commit, shortcuts.
 #include "install/publication.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -14,6 +16,7 @@
 #include "install/shortcuts.h"
 #include "install/transaction_journal.h"
 #include "install/verification.h"
+#include "platform/uninstall_entry.h"
 
 namespace fs = std::filesystem;
 
@@ -55,6 +58,40 @@ Json install_programs(InstallContext& context) {
     return metadata;
 }
 
+// The system's list of programs names an installation that keeps its copy of setup, which removes it from there.
+bool lists_uninstall_entry(const InstallOptions& options) {
+    return options.platform == Platform::windows && platform::has_uninstall_list() &&
+           !options.setup_copy_source.empty();
+}
+
+std::uint32_t estimated_kib(const Json& manifest, const Json& metadata) {
+    std::uint64_t bytes = 0;
+    for (const Json& asset : manifest.at("assets")) bytes += asset.at("bytes").get<std::uint64_t>();
+    for (const Json& file : metadata.at("files")) bytes += file.at("bytes").get<std::uint64_t>();
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>((bytes + 1023) / 1024, 0xFFFFFFFFu));
+}
+
+// After the commit, like the shortcuts: a failure is a warning.
+void register_uninstall_entry(InstallContext& context, const Json& manifest, const Json& metadata) {
+    if (!lists_uninstall_entry(context.options)) return;
+    const fs::path folder = context.files.folder();
+    const std::string setup = "\"" + display_path(folder / setup_copy_name) + "\"";
+    const std::string command = setup + " --uninstall \"" + display_path(folder) + "\"";
+    platform::UninstallEntry entry;
+    entry.display_name = "Tessavon";
+    entry.display_version = metadata.at("version").get<std::string>();
+    entry.display_icon = display_path(folder / "tessavon.exe");
+    entry.install_location = display_path(folder);
+    entry.uninstall_string = command;
+    entry.quiet_uninstall_string = command;
+    entry.estimated_size_kib = estimated_kib(manifest, metadata);
+    try {
+        platform::write_uninstall_entry(entry);
+    } catch (const std::exception& failure) {
+        context.warnings.push_back(std::string(shortcut_warning) + failure.what());
+    }
+}
+
 // The shortcuts the metadata lists, checked before the commit and made after it: once the shortcuts exist nothing
 // may fail any more, or a failed installation would leave them pointing at nothing. False when a check failed: the
 // warning says why, the metadata lists none, and none is made. A version for another system than this one gets no
@@ -73,6 +110,7 @@ bool list_shortcuts(InstallContext& context, Json& metadata) {
     try {
         metadata["shortcuts"] =
             check_shortcuts(context.files.folder(), options.desktop_shortcut, options.start_menu_shortcut);
+        if (lists_uninstall_entry(options)) metadata["shortcuts"].push_back(platform::uninstall_entry_key);
         return true;
     } catch (const std::exception& failure) {
         context.warnings.push_back(std::string(shortcut_warning) + failure.what());
@@ -192,6 +230,7 @@ Json run_publication(InstallContext& context) {
     const CommitOutcome outcome = context.transaction.commit();
     // From here on nothing fails the installation.
     add_shortcuts(context, metadata, shortcuts);
+    if (shortcuts) register_uninstall_entry(context, manifest, metadata);
     finish_cleanup(context, outcome, manifest, metadata);
     context.timer.lap("cleanup_seconds");
     result["warnings"] = context.warnings;

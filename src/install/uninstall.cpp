@@ -19,7 +19,10 @@
 #include "install/steam_library.h"
 #include "install/transaction.h"
 #include "install/transaction_journal.h"
+#include "platform/executable_path.h"
+#include "platform/self_removal.h"
 #include "platform/shell_link.h"
+#include "platform/uninstall_entry.h"
 
 namespace fs = std::filesystem;
 
@@ -108,7 +111,9 @@ void remove_shortcuts(const fs::path& folder, const Json& metadata, Json& remove
         const fs::path path = utf8_to_path(listed.get<std::string>());
         try {
             bool gone = false;
-            if (path.filename() == "shortcuts.vdf") {
+            if (listed == platform::uninstall_entry_key) {
+                continue;  // below, whether listed or not
+            } else if (path.filename() == "shortcuts.vdf") {
                 gone = remove_steam_shortcut(path, folder);
             } else if (path.extension() == ".svg") {
                 gone = remove_menu_icon(path);
@@ -123,6 +128,26 @@ void remove_shortcuts(const fs::path& folder, const Json& metadata, Json& remove
         } catch (const std::exception& failure) {
             warnings.push_back("Uninstalled, but a shortcut could not be removed: " + std::string(failure.what()));
         }
+    }
+}
+
+// The system's entry goes when it still names this folder; one for another installation stays.
+void remove_uninstall_entry(const fs::path& folder, Json& removed, Json& warnings) {
+    try {
+        const std::optional<std::string> location = platform::uninstall_entry_location();
+        if (location && folded(*location) == folded(display_path(folder)) && platform::remove_uninstall_entry())
+            removed.push_back(platform::uninstall_entry_key);
+    } catch (const std::exception& failure) {
+        warnings.push_back("Uninstalled, but a shortcut could not be removed: " + std::string(failure.what()));
+    }
+}
+
+bool is_running_program(const fs::path& file) {
+    try {
+        std::error_code error;
+        return fs::equivalent(file, platform::executable_path(), error);
+    } catch (const std::exception&) {
+        return false;
     }
 }
 
@@ -145,14 +170,15 @@ void remove_empty_folders(const fs::path& folder, const std::vector<OwnedFile>& 
     }
 }
 
-// Everything left in the folder but setup's own lock, relative and with "/".
-Json what_stayed(const fs::path& folder) {
+// Everything left in the folder but setup's own lock and the running copy of setup on its way out, relative and with
+// "/".
+Json what_stayed(const fs::path& folder, const fs::path& going) {
     Json stayed = Json::array();
     std::error_code error;
     for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         if (it->is_directory(error)) continue;
         const std::string relative = it->path().lexically_relative(folder).generic_string();
-        if (relative != lock_file_name) stayed.push_back(relative);
+        if (relative != lock_file_name && it->path() != going) stayed.push_back(relative);
     }
     std::vector<std::string> sorted = stayed.get<std::vector<std::string>>();
     std::sort(sorted.begin(), sorted.end());
@@ -168,12 +194,18 @@ Json uninstall_locked(const fs::path& folder, bool force, const Report& report) 
     report.status(u"Remove Tessavon", 10);
     Json kept = Json::array();
     std::uint64_t removed_files = 0;
+    fs::path running_copy;
     {
         InstallTransaction transaction(folder);
         try {
             for (const OwnedFile& file : owned) {
                 report.check_cancel();
                 if (!is_plain_file(file.path)) continue;
+                // The copy of setup this uninstall runs from goes last, once this process no longer needs it.
+                if (is_running_program(file.path)) {
+                    running_copy = file.path;
+                    continue;
+                }
                 if (!force && hash_file(file.path) != file.sha256) {
                     kept.push_back(file.relative);
                     continue;
@@ -197,6 +229,7 @@ Json uninstall_locked(const fs::path& folder, bool force, const Report& report) 
     // From here every step can be taken again: a stopped run leaves the metadata for the next one.
     Json removed_shortcuts = Json::array();
     remove_shortcuts(folder, metadata, removed_shortcuts, warnings);
+    remove_uninstall_entry(folder, removed_shortcuts, warnings);
     remove_empty_folders(folder, owned);
     std::error_code error;
     fs::remove(folder / data_folder_name / data_manifest_name, error);
@@ -206,12 +239,21 @@ Json uninstall_locked(const fs::path& folder, bool force, const Report& report) 
         warnings.push_back("Uninstalled, but " + std::string(installation_metadata_name) +
                            " could not be removed: " + error.message());
 
+    if (!running_copy.empty()) {
+        // Removed now or a moment after this process ends; the metadata has gone, so nothing else names it.
+        if (platform::remove_running_program(running_copy, folder)) {
+            ++removed_files;
+        } else {
+            warnings.push_back("Uninstalled, but setup could not remove its own copy: " +
+                               path_in_message(running_copy));
+        }
+    }
     Json result = Json::object();
     result["destination"] = display_path(folder);
     result["removed_files"] = removed_files;
     result["removed_shortcuts"] = std::move(removed_shortcuts);
     result["kept"] = std::move(kept);
-    result["stayed"] = what_stayed(folder);
+    result["stayed"] = what_stayed(folder, running_copy);
     result["warnings"] = std::move(warnings);
     return result;
 }
