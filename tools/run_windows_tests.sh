@@ -118,8 +118,8 @@ run_setup --install --iso "$iso" --destination "C:/installs/other" --platform wi
   --report "$work/other.json"
 expect "another installation's exit code" "$status" 0
 expect "another installation's destination" "$(json "$work/other.json" 'd["destination"]')" 'C:\installs\other'
-expect "another installation keeps the first one's shortcut" "$(json "$work/other.json" 'd["warnings"]')" \
-  "['Installed successfully, but a shortcut could not be created: An existing Tessavon shortcut points to another installation']"
+expect "another installation keeps the first one's shortcut and list entry" "$(json "$work/other.json" 'd["warnings"]')" \
+  "['Installed successfully, but a shortcut could not be created: An existing Tessavon shortcut points to another installation', 'Installed successfully, but a shortcut could not be created: The list of programs already names another installation: C:\\\\installs\\\\windows']"
 
 run_setup --install --iso "$iso" --destination "$(windows_folder steamdeck)" --platform steamdeck --report "$work/deck.json"
 expect "--install steamdeck exit code" "$status" 0
@@ -154,7 +154,14 @@ expect "destination through a reparse point message" "$(json "$work/on-z.json" '
 deep_folder="deep"
 while [ ${#deep_folder} -lt 320 ]; do deep_folder="$deep_folder\\folder-name-of-thirty-characters"; done
 deep="$(windows_folder "$deep_folder")"
-while read -r shortcut; do rm -f "$(winepath -u "$shortcut")"; done <<<"$shortcuts"
+# The first installation is uninstalled first, and takes its shortcuts and its entry in the list of programs along.
+run_setup --uninstall "$(windows_folder windows)" --report "$work/uninstall-windows.json"
+expect "uninstall exit code" "$status" 0
+expect "uninstall removes the shortcuts and the entry" "$(json "$work/uninstall-windows.json" 'len(d["removed_shortcuts"])')" 3
+while read -r shortcut; do
+  [ ! -e "$(winepath -u "$shortcut")" ] || fail "uninstall left $shortcut"
+done <<<"$shortcuts"
+[ ! -e "$installs/windows" ] || fail "uninstall left $(ls -A "$installs/windows")"
 run_setup --install --iso "$iso" --destination "$deep" --platform windows --desktop --report "$work/deep.json"
 expect "deep installation exit code" "$status" 0
 expect "deep installation success" "$(json "$work/deep.json" 'd.get("success")')" True
@@ -176,6 +183,13 @@ run_setup --verify-installation "$deep\\data" --report "$work/deep-verify.json"
 expect "deep --verify-installation exit code" "$status" 0
 expect "deep --verify-installation success" "$(json "$work/deep-verify.json" 'd.get("success")')" True
 expect "deep --verify-installation assets" "$(json "$work/deep-verify.json" 'd.get("assets")')" "$assets"
+
+# A path longer than 260 characters is uninstalled as well.
+run_setup --uninstall "$deep" --report "$work/uninstall-deep.json"
+expect "deep uninstall exit code" "$status" 0
+expect "deep uninstall removes its shortcuts and entry" "$(json "$work/uninstall-deep.json" 'len(d["removed_shortcuts"])')" 3
+expect "deep uninstall leaves nothing" "$(json "$work/uninstall-deep.json" 'd["stayed"] + d["kept"] + d["warnings"]')" "[]"
+[ ! -e "$deep_unix" ] || fail "the deep uninstall left its folder"
 
 # The entry in the system's list of programs, as Wine's own uninstaller lists it, and the copy of setup that the
 # entry runs, which removes the installation and then itself.

@@ -75,6 +75,19 @@ std::uint32_t estimated_kib(const Json& manifest, const Json& metadata) {
 void register_uninstall_entry(InstallContext& context, const Json& manifest, const Json& metadata) {
     if (!lists_uninstall_entry(context.options)) return;
     const fs::path folder = context.files.folder();
+    // There is one entry named Tessavon: like a shortcut, it stays with another installation that still exists.
+    try {
+        const std::optional<std::string> location = platform::uninstall_entry_location();
+        if (location &&
+            lower_code_units(utf8_to_utf16(*location)) != lower_code_units(utf8_to_utf16(display_path(folder))) &&
+            fs::is_regular_file(utf8_to_path(*location) / installation_metadata_name)) {
+            context.warnings.push_back(std::string(shortcut_warning) +
+                                       "The list of programs already names another installation: " + *location);
+            return;
+        }
+    } catch (const std::exception&) {
+        // an entry that cannot be read is replaced
+    }
     const std::string setup = "\"" + display_path(folder / setup_copy_name) + "\"";
     const std::string command = setup + " --uninstall \"" + display_path(folder) + "\"";
     platform::UninstallEntry entry;
@@ -230,7 +243,7 @@ Json run_publication(InstallContext& context) {
     const CommitOutcome outcome = context.transaction.commit();
     // From here on nothing fails the installation.
     add_shortcuts(context, metadata, shortcuts);
-    if (shortcuts) register_uninstall_entry(context, manifest, metadata);
+    register_uninstall_entry(context, manifest, metadata);
     finish_cleanup(context, outcome, manifest, metadata);
     context.timer.lap("cleanup_seconds");
     result["warnings"] = context.warnings;

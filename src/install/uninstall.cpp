@@ -20,6 +20,7 @@
 #include "install/transaction.h"
 #include "install/transaction_journal.h"
 #include "platform/executable_path.h"
+#include "platform/folder_listing.h"
 #include "platform/self_removal.h"
 #include "platform/shell_link.h"
 #include "platform/uninstall_entry.h"
@@ -90,6 +91,11 @@ Json read_metadata(const fs::path& folder) {
     return metadata;
 }
 
+bool is_empty_folder(const fs::path& folder) {
+    std::error_code error;
+    return platform::folder_entries(folder, error).empty() && !error;
+}
+
 std::u16string folded(const std::string& utf8) {
     return lower_code_units(utf8_to_utf16(utf8));
 }
@@ -99,13 +105,37 @@ bool starts_this_installation(const fs::path& link, const fs::path& folder) {
     if (!is_plain_file(link)) return false;
     const std::optional<std::string> target = platform::shortcut_target(link);
     if (!target) return false;
-    return folded(*target) == folded(display_path(folder / "tessavon.exe")) ||
-           *target == path_to_utf8(folder / "launch.sh");
+    if (folded(*target) == folded(display_path(folder / "tessavon.exe")) ||
+        *target == path_to_utf8(folder / "launch.sh")) {
+        return true;
+    }
+    // A shortcut into a deep folder reaches the program through the folders' short names.
+    std::error_code error;
+    return fs::equivalent(utf8_to_path(*target), folder / "tessavon.exe", error);
+}
+
+// The listed shortcut files that start this installation, told while its program is still there to compare with.
+std::set<fs::path> our_shortcut_files(const fs::path& folder, const Json& metadata) {
+    std::set<fs::path> ours;
+    if (!metadata.contains("shortcuts")) return ours;
+    for (const Json& listed : metadata.at("shortcuts")) {
+        try {
+            const fs::path path = utf8_to_path(listed.get<std::string>());
+            if (path.filename() != "shortcuts.vdf" && path.extension() != ".svg" &&
+                starts_this_installation(path, folder)) {
+                ours.insert(path);
+            }
+        } catch (const std::exception&) {
+            // not a shortcut of ours to remove
+        }
+    }
+    return ours;
 }
 
 // Each listed file that is ours goes; a Steam shortcut file loses only our entry. A failure is a warning: the game
 // is gone either way, and the player can remove a shortcut by hand.
-void remove_shortcuts(const fs::path& folder, const Json& metadata, Json& removed, Json& warnings) {
+void remove_shortcuts(const fs::path& folder, const Json& metadata, const std::set<fs::path>& ours, Json& removed,
+                      Json& warnings) {
     if (!metadata.contains("shortcuts")) return;
     for (const Json& listed : metadata.at("shortcuts")) {
         const fs::path path = utf8_to_path(listed.get<std::string>());
@@ -117,11 +147,11 @@ void remove_shortcuts(const fs::path& folder, const Json& metadata, Json& remove
                 gone = remove_steam_shortcut(path, folder);
             } else if (path.extension() == ".svg") {
                 gone = remove_menu_icon(path);
-            } else if (starts_this_installation(path, folder)) {
+            } else if (ours.contains(path)) {
                 gone = fs::remove(path);
                 // The programs menu's own Tessavon folder goes with its last shortcut.
                 std::error_code error;
-                if (path.parent_path().filename() == "Tessavon" && fs::is_empty(path.parent_path(), error))
+                if (path.parent_path().filename() == "Tessavon" && is_empty_folder(path.parent_path()))
                     fs::remove(path.parent_path(), error);
             }
             if (gone) removed.push_back(display_path(path));
@@ -166,23 +196,31 @@ void remove_empty_folders(const fs::path& folder, const std::vector<OwnedFile>& 
     });
     for (const fs::path& path : deepest_first) {
         std::error_code error;
-        if (fs::is_directory(fs::symlink_status(path, error)) && fs::is_empty(path, error)) fs::remove(path, error);
+        if (fs::is_directory(fs::symlink_status(path, error)) && is_empty_folder(path)) fs::remove(path, error);
     }
 }
 
 // Everything left in the folder but setup's own lock and the running copy of setup on its way out, relative and with
 // "/".
-Json what_stayed(const fs::path& folder, const fs::path& going) {
-    Json stayed = Json::array();
+// Through the platform's folder reading, which takes the long paths the standard library's cannot on Windows.
+void add_files_below(const fs::path& folder, const fs::path& root, const fs::path& going,
+                     std::vector<std::string>& found) {
     std::error_code error;
-    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (it->is_directory(error)) continue;
-        const std::string relative = it->path().lexically_relative(folder).generic_string();
-        if (relative != lock_file_name && it->path() != going) stayed.push_back(relative);
+    for (const platform::FolderEntry& entry : platform::folder_entries(folder, error)) {
+        if (entry.is_folder) {
+            add_files_below(entry.path, root, going, found);
+            continue;
+        }
+        const std::string relative = entry.path.lexically_relative(root).generic_string();
+        if (relative != lock_file_name && entry.path != going) found.push_back(relative);
     }
-    std::vector<std::string> sorted = stayed.get<std::vector<std::string>>();
-    std::sort(sorted.begin(), sorted.end());
-    return Json(sorted);
+}
+
+Json what_stayed(const fs::path& folder, const fs::path& going) {
+    std::vector<std::string> found;
+    add_files_below(folder, folder, going, found);
+    std::sort(found.begin(), found.end());
+    return Json(found);
 }
 
 Json uninstall_locked(const fs::path& folder, bool force, const Report& report) {
@@ -190,6 +228,7 @@ Json uninstall_locked(const fs::path& folder, bool force, const Report& report) 
     if (std::optional<std::string> recovered = recover_interrupted_installation(folder)) warnings.push_back(*recovered);
     const Json metadata = read_metadata(folder);
     const std::vector<OwnedFile> owned = owned_files(folder, metadata);
+    const std::set<fs::path> our_links = our_shortcut_files(folder, metadata);
 
     report.status(u"Remove Tessavon", 10);
     Json kept = Json::array();
@@ -228,7 +267,7 @@ Json uninstall_locked(const fs::path& folder, bool force, const Report& report) 
 
     // From here every step can be taken again: a stopped run leaves the metadata for the next one.
     Json removed_shortcuts = Json::array();
-    remove_shortcuts(folder, metadata, removed_shortcuts, warnings);
+    remove_shortcuts(folder, metadata, our_links, removed_shortcuts, warnings);
     remove_uninstall_entry(folder, removed_shortcuts, warnings);
     remove_empty_folders(folder, owned);
     std::error_code error;
@@ -276,7 +315,7 @@ Json perform_uninstall(const fs::path& given, bool force, const Report& report) 
     }
     // The folder itself goes when nothing of the player's is left in it.
     std::error_code error;
-    if (result["stayed"].empty() && fs::is_empty(folder, error)) fs::remove(folder, error);
+    if (result["stayed"].empty() && is_empty_folder(folder)) fs::remove(folder, error);
     report.notify(u"Tessavon is uninstalled", 100);
     return result;
 }
