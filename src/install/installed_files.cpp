@@ -2,9 +2,15 @@
 #include "install/installed_files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <set>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "core/error.h"
 #include "core/files.h"
@@ -12,6 +18,8 @@
 #include "core/sha256.h"
 #include "core/text.h"
 #include "install/transaction_journal.h"
+#include "platform/folder_listing.h"
+#include "platform/processors.h"
 
 namespace fs = std::filesystem;
 
@@ -20,6 +28,50 @@ namespace {
 
 constexpr const char* windows_prefix = "program/windows/";
 constexpr const char* linux_prefix = "program/linux/";
+
+// refuse_links_in_tree for a large folder, its folders read and their entries checked on several threads. Any
+// finding sends the folder through refuse_links_in_tree itself, so that the failure reported is the one its order
+// meets first.
+void refuse_links_in_large_tree(const fs::path& folder) {
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(folder, error);
+    if (status.type() == fs::file_type::not_found) return;
+    if (error || is_reparse_point(folder)) return refuse_links_in_tree(folder);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<fs::path> unread{folder};
+    unsigned busy = 0;
+    std::atomic<bool> found{false};
+    auto walk = [&] {
+        std::unique_lock lock(mutex);
+        while (true) {
+            changed.wait(lock, [&] { return !unread.empty() || busy == 0 || found; });
+            if (found || unread.empty()) break;
+            const fs::path current = std::move(unread.back());
+            unread.pop_back();
+            ++busy;
+            lock.unlock();
+            std::vector<fs::path> folders;
+            std::error_code listing;
+            for (platform::FolderEntry& entry : platform::folder_entries(current, listing)) {
+                if (is_reparse_point(entry.path)) found = true;
+                if (entry.is_folder) folders.push_back(std::move(entry.path));
+            }
+            if (listing) found = true;
+            lock.lock();
+            --busy;
+            for (fs::path& path : folders) unread.push_back(std::move(path));
+            changed.notify_all();
+        }
+        changed.notify_all();
+    };
+    {
+        std::vector<std::jthread> workers;
+        for (unsigned i = 1; i < std::min(platform::logical_processors(), 8U); ++i) workers.emplace_back(walk);
+        walk();
+    }
+    if (found) refuse_links_in_tree(folder);
+}
 
 bool path_exists(const fs::path& path) {
     std::error_code error;
@@ -141,18 +193,51 @@ void InstalledFiles::check_program_files() const {
     }
 }
 
-void InstalledFiles::check_existing_data_folder() {
+ManifestReadAhead::ManifestReadAhead(const fs::path& manifest)
+    : read_(std::async(std::launch::async, [manifest] {
+          Read read;
+          try {
+              // Only a plain file in a plain folder: anything else is refused in its turn, and a pipe could block.
+              std::error_code error;
+              if (!fs::is_directory(fs::symlink_status(manifest.parent_path(), error)) ||
+                  !fs::is_regular_file(fs::symlink_status(manifest, error)))
+                  return read;
+              read.bytes = read_file(manifest);
+              read.document = parse_json(as_text(read.bytes));
+          } catch (const std::exception&) {
+              // whatever fails here fails again, in its turn, where the manifest is read
+          }
+          return read;
+      })) {}
+
+ManifestReadAhead::~ManifestReadAhead() {
+    if (read_.valid()) read_.wait();
+}
+
+Json ManifestReadAhead::document(std::string_view text) {
+    if (read_.valid()) {
+        Read read = read_.get();
+        if (read.document && as_text(read.bytes) == text) return std::move(*read.document);
+    }
+    return parse_json(text);
+}
+
+void InstalledFiles::check_existing_data_folder(ManifestReadAhead* ahead) {
     if (!path_exists(data_folder_)) return;
-    refuse_links_in_tree(data_folder_);
+    refuse_links_in_large_tree(data_folder_);
     fs::path manifest_path = data_folder_ / data_manifest_name;
     std::error_code error;
     require(fs::is_regular_file(fs::symlink_status(manifest_path, error)),
             "Existing data has no Tessavon ownership manifest. Choose a separate folder");
-    Json manifest = read_json_file(manifest_path);
+    const Bytes bytes = read_file(manifest_path);
+    Json manifest = ahead != nullptr ? ahead->document(as_text(bytes)) : parse_json(as_text(bytes));
     require(manifest.at("layout_version") == installed_layout_version && manifest.at("game") == installed_game,
             "Unsupported previous installed layout");
-    for (const Json& asset : manifest.at("assets"))
-        previous_assets_.emplace(asset.at("path").get<std::string>(), asset);
+    // The records move out of the document, which goes at the end; a repeated path keeps its first record.
+    for (Json& asset : manifest.at("assets")) {
+        std::string path = asset.at("path").get<std::string>();
+        if (!previous_assets_.contains(path)) previous_assets_.emplace(std::move(path), std::move(asset));
+    }
 }
 
 void InstalledFiles::attach_transaction(InstallTransaction& transaction) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <optional>
 #include <string>
@@ -31,6 +32,26 @@ inline constexpr const char* setup_copy_name = "tessavon-setup.exe";
 inline constexpr const char* setup_copy_name = "tessavon-setup";
 #endif
 
+// A previous data manifest read and parsed on a helper thread while other checks run. Its document is used only
+// where the file, read again when its turn comes, holds the same text; else that text is parsed then, as without it.
+class ManifestReadAhead {
+public:
+    explicit ManifestReadAhead(const std::filesystem::path& manifest);
+    ~ManifestReadAhead();
+    ManifestReadAhead(const ManifestReadAhead&) = delete;
+    ManifestReadAhead& operator=(const ManifestReadAhead&) = delete;
+
+    // The document of `text`: the one read ahead when it read the same text, else parsed now.
+    Json document(std::string_view text);
+
+private:
+    struct Read {
+        Bytes bytes;
+        std::optional<Json> document;
+    };
+    std::future<Read> read_;
+};
+
 // The ownership state of one installation into one folder. Built before anything changes; the checks run
 // first, then the transaction is attached and the writing steps follow, in the order of the procedure:
 //   check_existing_metadata, check_program_files, check_existing_data_folder   (no transaction yet)
@@ -57,7 +78,8 @@ public:
     void check_program_files() const;
 
     // An existing "data" folder (links, its manifest, layout and game); fills previous_assets. Changes nothing.
-    void check_existing_data_folder();
+    // `ahead`, when given, may hold the manifest's document already.
+    void check_existing_data_folder(ManifestReadAhead* ahead = nullptr);
 
     // Every writing step below goes through this transaction.
     void attach_transaction(InstallTransaction& transaction);

@@ -4,10 +4,12 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "core/error.h"
@@ -69,10 +71,10 @@ Json run_under_transaction(InstallContext& context) {
 }
 
 // The checks of what the folder already holds; nothing in it changes.
-void check_existing_folder(InstalledFiles& files, const InstallOptions& options) {
+void check_existing_folder(InstalledFiles& files, const InstallOptions& options, ManifestReadAhead& ahead) {
     files.check_existing_metadata();
     files.check_program_files();
-    files.check_existing_data_folder();
+    files.check_existing_data_folder(&ahead);
     if (!options.cache_data.empty()) refuse_links_in_tree(movies_folder(options.cache_data));
     check_free_space(files.folder());
 }
@@ -113,14 +115,14 @@ struct SourcesCloser {
 // after the disc image and the package are closed.
 Json install_locked(const InstallOptions& options, const Report& report, std::unique_ptr<Disc>& disc,
                     std::unique_ptr<SetupPackage>& package, const Json& recipe, const fs::path& folder,
-                    PhaseTimer& timer) {
+                    PhaseTimer& timer, ManifestReadAhead& ahead) {
     InstallLock lock(folder);
     SourcesCloser closer{disc, package};
     Json warnings = Json::array();
     // A run that was stopped is finished first, so the checks below see a folder as one whole run left it.
     if (std::optional<std::string> recovered = recover_interrupted_installation(folder)) warnings.push_back(*recovered);
     InstalledFiles files(*package, options, folder, report);
-    check_existing_folder(files, options);
+    check_existing_folder(files, options, ahead);
     InstallTransaction transaction(folder);
     files.attach_transaction(transaction);
     timer.lap("validation_seconds");
@@ -143,16 +145,25 @@ Json install(const InstallOptions& options, const Report& report, const InstallS
     PhaseTimer timer(timings, start);
 
     report.status(u"Validate the original Tessavon disc", 1);
+    // The package and its recipe are read on a helper thread while the disc is checked; their failures still come
+    // after the disc's and the destination's.
+    std::future<std::pair<std::unique_ptr<SetupPackage>, Json>> loading =
+        std::async(std::launch::async, [&sources] {
+            std::unique_ptr<SetupPackage> package = sources.load_package();
+            Json recipe = load_recipe(*package);
+            return std::pair{std::move(package), std::move(recipe)};
+        });
     std::unique_ptr<Disc> disc = sources.open_disc(options.iso_path);
     const fs::path folder = validate_destination(options.destination, options);
-    std::unique_ptr<SetupPackage> package = sources.load_package();
-    const Json recipe = load_recipe(*package);
+    // A previous manifest is parsed ahead too; it counts only if the folder, once locked, still holds the same text.
+    ManifestReadAhead ahead(folder / data_folder_name / data_manifest_name);
+    auto [package, recipe] = loading.get();
 
     const std::vector<fs::path> made = missing_folders(folder);
     create_folders(folder);
     Json result;
     try {
-        result = install_locked(options, report, disc, package, recipe, folder, timer);
+        result = install_locked(options, report, disc, package, recipe, folder, timer, ahead);
     } catch (...) {
         remove_made_folders(made);
         throw;
