@@ -243,7 +243,7 @@ TEST(ProgramFiles, OnlyIdenticalOrOwnedUnchangedFilesMayBeReplaced) {
         c.prepare(setup);
         InstalledFiles files = setup.files();
         files.check_existing_metadata();
-        if (c.message.empty()) {
+        if (c.message == "(nothing thrown)") {
             EXPECT_NO_THROW(files.check_program_files()) << c.name;
         } else {
             EXPECT_EQ(failure_message([&] { files.check_program_files(); }), c.message) << c.name;
@@ -275,6 +275,14 @@ TEST(DataFolder, ExistingDataFolderNeedsOurManifestOfThisLayout) {
              fs::create_directory_symlink("/", s.data("audio"));
          },
          "Installation contains a symbolic link or junction"},
+        {"link to a file deep inside, among folders",
+         [](Installation& s) {
+             write_file(s.data("manifest.json"), to_json_text(data_manifest(Json::array())));
+             for (const char* name : {"a/one.bmp", "b/c/two.bmp", "b/d/three.bmp", "e/f/g/four.bmp"})
+                 put_file(s.data(name), name);
+             fs::create_symlink(s.data("a/one.bmp"), s.data("e/f/g/link.bmp"));
+         },
+         "Installation contains a symbolic link or junction"},
         {"other layout", manifest_with("layout_version", 1), "Unsupported previous installed layout"},
         {"other game", manifest_with("game", "SLES_500.00"), "Unsupported previous installed layout"},
     };
@@ -283,6 +291,41 @@ TEST(DataFolder, ExistingDataFolderNeedsOurManifestOfThisLayout) {
         c.prepare(setup);
         InstalledFiles files = setup.files();
         EXPECT_EQ(failure_message([&] { files.check_existing_data_folder(); }), c.message) << c.name;
+    }
+}
+
+// A manifest read ahead counts only while the file holds the same text: the one there when the check runs decides,
+// however far the read ahead had come when the file changed.
+TEST(DataFiles, ManifestReadAheadGivesWayToTheFileAsItIsNow) {
+    struct Case {
+        std::string name;
+        Json ahead;
+        Json now;
+        std::string message;
+    };
+    Json other_game = data_manifest(Json::array());
+    other_game["game"] = "SLES_500.00";
+    const Json listing = data_manifest(Json::array({asset_record("owned.bmp", "owned")}));
+    const std::vector<Case> cases = {
+        {"same text", listing, listing, "(nothing thrown)"},
+        {"unsupported then, listing now", other_game, listing, "(nothing thrown)"},
+        {"listing then, unsupported now", listing, other_game, "Unsupported previous installed layout"},
+    };
+    for (const Case& c : cases) {
+        Installation setup;
+        write_file(setup.data("manifest.json"), to_json_text(c.ahead));
+        {
+            // The file stays: the text asked for is parsed unless it is the one read.
+            ManifestReadAhead ahead(setup.data("manifest.json"));
+            EXPECT_EQ(ahead.document(to_json_text(c.now)), c.now) << c.name;
+        }
+        ManifestReadAhead ahead(setup.data("manifest.json"));
+        write_file(setup.data("manifest.json"), to_json_text(c.now));
+        InstalledFiles files = setup.files();
+        EXPECT_EQ(failure_message([&] { files.check_existing_data_folder(&ahead); }), c.message) << c.name;
+        if (c.message == "(nothing thrown)") {
+            EXPECT_EQ(files.previous_assets().at("owned.bmp").at("sha256"), digest_of("owned")) << c.name;
+        }
     }
 }
 
