@@ -1,6 +1,8 @@
 // Digests of installed files, kept while the files stay as they were read.
 #include "install/file_digests.h"
 
+#include <functional>
+
 #include "core/sha256.h"
 
 namespace fs = std::filesystem;
@@ -22,28 +24,35 @@ std::string FileDigests::of(const fs::path& file) {
     const std::optional<platform::FileIdentity> after = platform::file_identity(file);
     const std::int64_t settled = started - settled_seconds * platform::file_clock_steps_per_second();
     if (before && before == after && before->modified < settled && before->changed < settled) {
-        std::lock_guard lock(mutex_);
-        kept_.insert_or_assign(file, Kept{*before, digest});
+        Shard& shard = shard_of(file.native());
+        std::lock_guard lock(shard.mutex);
+        shard.kept.insert_or_assign(file.native(), Kept{*before, digest});
     }
     return digest;
 }
 
+FileDigests::Shard& FileDigests::shard_of(const fs::path::string_type& text) const {
+    return shards_[std::hash<fs::path::string_type>{}(text) % shard_count];
+}
+
 std::optional<std::string> FileDigests::known(const fs::path& file) const {
+    const Shard& shard = shard_of(file.native());
     {
-        std::lock_guard lock(mutex_);
-        if (kept_.empty()) return std::nullopt;
+        std::lock_guard lock(shard.mutex);
+        if (!shard.kept.contains(file.native())) return std::nullopt;
     }
     const std::optional<platform::FileIdentity> now = platform::file_identity(file);
     if (!now) return std::nullopt;
-    std::lock_guard lock(mutex_);
-    auto kept = kept_.find(file);
-    if (kept == kept_.end() || kept->second.identity != *now) return std::nullopt;
+    std::lock_guard lock(shard.mutex);
+    auto kept = shard.kept.find(file.native());
+    if (kept == shard.kept.end() || kept->second.identity != *now) return std::nullopt;
     return kept->second.digest;
 }
 
 void FileDigests::forget(const fs::path& file) {
-    std::lock_guard lock(mutex_);
-    kept_.erase(file);
+    Shard& shard = shard_of(file.native());
+    std::lock_guard lock(shard.mutex);
+    shard.kept.erase(file.native());
 }
 
 }  // namespace tessavon::setup

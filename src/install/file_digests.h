@@ -2,6 +2,8 @@
 // check it.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -31,8 +33,16 @@ private:
         std::string digest;
     };
 
-    mutable std::mutex mutex_;
-    std::unordered_map<std::filesystem::path, Kept, PathHash> kept_;
+    // Kept by the path's text in shards of their own lock, so that the threads that check many files at once
+    // seldom wait for one another.
+    struct Shard {
+        mutable std::mutex mutex;
+        std::unordered_map<std::filesystem::path::string_type, Kept> kept;
+    };
+    static constexpr std::size_t shard_count = 64;
+    Shard& shard_of(const std::filesystem::path::string_type& text) const;
+
+    mutable std::array<Shard, shard_count> shards_;
 };
 
 }  // namespace tessavon::setup
