@@ -2,11 +2,15 @@
 #include "install/transaction_journal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <map>
 #include <set>
 #include <string_view>
 #include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/error.h"
@@ -395,37 +399,73 @@ std::string TransactionJournal::remove() {
     return {};
 }
 
-StaleBackups remove_stale_backups(const std::vector<fs::path>& files, const std::string& current_id) {
-    using Name = fs::path::string_type;  // names as the system gives them, so that any name compares
+namespace {
+
+using Name = fs::path::string_type;  // names as the system gives them, so that any name compares
+
+// The stale backups of the listed files in one folder, removed.
+StaleBackups remove_stale_backups_in(const fs::path& folder, const std::set<Name>& listed,
+                                     const std::string& current_id) {
     const Name marker = fs::path(".tessavon-backup-").native();
-    std::map<fs::path, std::set<Name>> names;  // folder -> names of the files in it
-    for (const fs::path& file : files) names[file.parent_path()].insert(file.filename().native());
     StaleBackups stale;
-    for (const auto& [folder, listed] : names) {
-        std::error_code error;
-        for (const platform::FolderEntry& entry : platform::folder_entries(folder, error)) {
-            if (entry.is_folder) continue;
-            const Name name = entry.path.filename().native();
-            const std::size_t at = name.rfind(marker);
-            if (at == Name::npos || at == 0) continue;
-            std::string id;
-            for (auto c : name.substr(at + marker.size())) id += static_cast<char>(static_cast<unsigned>(c) < 0x80 ? c : 0);
-            if (!is_guid_text(id) || id == current_id || !listed.contains(name.substr(0, at))) continue;
-            try {
-                if (!fs::is_regular_file(fs::symlink_status(entry.path)) ||
-                    !platform::may_be_hidden_backup(platform::file_attributes(entry.path)))
-                    continue;
-            } catch (const std::exception&) {
+    std::error_code error;
+    for (const platform::FolderEntry& entry : platform::folder_entries(folder, error)) {
+        if (entry.is_folder) continue;
+        const Name name = entry.path.filename().native();
+        const std::size_t at = name.rfind(marker);
+        if (at == Name::npos || at == 0) continue;
+        std::string id;
+        for (auto c : name.substr(at + marker.size())) id += static_cast<char>(static_cast<unsigned>(c) < 0x80 ? c : 0);
+        if (!is_guid_text(id) || id == current_id || !listed.contains(name.substr(0, at))) continue;
+        try {
+            if (!fs::is_regular_file(fs::symlink_status(entry.path)) ||
+                !platform::may_be_hidden_backup(platform::file_attributes(entry.path)))
                 continue;
-            }
-            platform::remove_backup(entry.path, error);
-            if (!error) {
-                stale.removed.push_back(entry.path);
-            } else if (stale.failure.empty()) {
-                stale.failure = path_in_message(entry.path) + ": " + error.message();
-            }
-            error.clear();
+        } catch (const std::exception&) {
+            continue;
         }
+        platform::remove_backup(entry.path, error);
+        if (!error) {
+            stale.removed.push_back(entry.path);
+        } else if (stale.failure.empty()) {
+            stale.failure = path_in_message(entry.path) + ": " + error.message();
+        }
+        error.clear();
+    }
+    return stale;
+}
+
+}  // namespace
+
+StaleBackups remove_stale_backups(const std::vector<fs::path>& files, const std::string& current_id) {
+    // The files grouped by the text of their folder, which is cheap to compare; the folders then in path order.
+    std::unordered_map<Name, std::set<Name>> names;  // folder -> names of the files in it
+    for (const fs::path& file : files) names[file.parent_path().native()].insert(file.filename().native());
+    std::vector<std::pair<fs::path, const std::set<Name>*>> folders;
+    folders.reserve(names.size());
+    for (const auto& [folder, listed] : names) folders.emplace_back(fs::path(folder), &listed);
+    std::sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    folders.erase(std::unique(folders.begin(), folders.end(),
+                              [](const auto& a, const auto& b) { return a.first == b.first; }),
+                  folders.end());
+
+    // The folders are read on several threads; what each finds is put together in the folders' order.
+    std::vector<StaleBackups> found(folders.size());
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t index = next++; index < folders.size(); index = next++)
+            found[index] = remove_stale_backups_in(folders[index].first, *folders[index].second, current_id);
+    };
+    {
+        const unsigned threads = static_cast<unsigned>(std::clamp<std::size_t>(folders.size() / 16, 1, 8));
+        std::vector<std::jthread> workers;
+        for (unsigned i = 1; i < threads; ++i) workers.emplace_back(work);
+        work();
+    }
+    StaleBackups stale;
+    for (StaleBackups& part : found) {
+        for (fs::path& path : part.removed) stale.removed.push_back(std::move(path));
+        if (stale.failure.empty()) stale.failure = std::move(part.failure);
     }
     return stale;
 }

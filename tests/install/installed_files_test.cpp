@@ -243,7 +243,7 @@ TEST(ProgramFiles, OnlyIdenticalOrOwnedUnchangedFilesMayBeReplaced) {
         c.prepare(setup);
         InstalledFiles files = setup.files();
         files.check_existing_metadata();
-        if (c.message == "(nothing thrown)") {
+        if (c.message.empty()) {
             EXPECT_NO_THROW(files.check_program_files()) << c.name;
         } else {
             EXPECT_EQ(failure_message([&] { files.check_program_files(); }), c.message) << c.name;
