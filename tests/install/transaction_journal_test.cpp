@@ -1,6 +1,7 @@
 // The journal beside the lock, read back by the next run: what it undoes, finishes, ignores and refuses.
 #include "install/transaction_journal.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -431,4 +432,24 @@ TEST(TransactionJournal, StaleBackupsAreOnlySetupsOwnBesideAnInstalledFileAndNot
     put_file(folder / "a.wav", "new");
     fs::create_directories(folder / ("a.wav.tessavon-backup-" + std::string(id)));
     EXPECT_TRUE(remove_stale_backups({folder / "a.wav"}, current).removed.empty());
+}
+
+// Many folders are looked through on several threads; what was removed is still listed in the folders' path order.
+TEST(TransactionJournal, StaleBackupsOfManyFoldersAreListedInTheFoldersOrder) {
+    ScratchFolder folder;
+    std::vector<fs::path> installed, expected;
+    for (int i = 0; i < 48; ++i) {
+        const fs::path file = folder / "data" / ("f" + std::to_string(i % 7)) / std::to_string(i) / "a.wav";
+        put_file(file, "new");
+        installed.push_back(file);
+        if (i % 3 == 0) {
+            expected.push_back(file.parent_path() / ("a.wav.tessavon-backup-" + std::string(id)));
+            put_file(expected.back(), "previous");
+        }
+    }
+    std::sort(expected.begin(), expected.end());
+    const StaleBackups stale = remove_stale_backups(installed, "{0123ABCD-0000-4000-8000-00000000CAFE}");
+    EXPECT_EQ(stale.removed, expected);
+    EXPECT_TRUE(stale.failure.empty());
+    for (const fs::path& backup : expected) EXPECT_FALSE(fs::exists(backup)) << backup;
 }
