@@ -389,20 +389,18 @@ void InstalledFiles::install_setup_copy(Json& metadata) {
         require(fs::is_regular_file(status), "A program filename is already a directory");
         const std::string current = digests_.of(target);
         if (current != digest) {
+            // A file of that name that is not ours (another setup the player put there) stays, and the
+            // installation keeps no copy: the copy is a convenience, not worth refusing the folder for.
             auto previous = previous_files_.find(setup_copy_name);
             const bool owned = previous != previous_files_.end();
-            require(owned && (previous->second == current || keep_if_changed(target, Json(previous->second))),
-                    std::string("A modified or unowned program file would be overwritten: ") + setup_copy_name);
+            if (!owned || (previous->second != current && !keep_if_changed(target, Json(previous->second)))) return;
         }
     }
     // Run from the copy itself (a repair from the menu), it is already in place.
+    // A copy, never a link: a link would share every later write with the setup file the player ran.
     if (!fs::exists(status) || digests_.of(target) != digest) {
-#ifdef _WIN32
         transaction().install_copy(target, source);
-#else
-        // A link where it can be: the copy then costs no space on the device.
-        transaction().install_link_or_copy(target, source);
-#endif
+        if (options_.platform == Platform::steamdeck) make_executable(target);
     }
     Json file = Json::object();
     file["path"] = setup_copy_name;

@@ -120,7 +120,8 @@ public:
     void install_program_files(Json& metadata);
 
     // When the options name one, installs the copy of setup as a program file and lists it in "files"; a file of
-    // that name that is neither ours nor the same is refused as a program file would be.
+    // that name that is neither ours unchanged nor the same stays, and then no copy is kept (in a repair, an owned
+    // one the player changed is moved into the repair folder and replaced).
     void install_setup_copy(Json& metadata);
 
     // Unchanged program files of the previous metadata that `metadata` no longer lists are moved aside.

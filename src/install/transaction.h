@@ -86,8 +86,8 @@ public:
     // be made or the source is read-only (a link would share that attribute); a failing copy fails with the
     // file-system error for "copy_file".
     void install_link_or_copy(const std::filesystem::path& target, const std::filesystem::path& source);
-    // Prepares the target and makes it a copy of `source`, never a link: on Windows no name of a running
-    // program's file can be flushed or removed, so a link to the running setup could not be rolled back.
+    // Prepares the target and makes it a copy of `source`, never a link: a link shares every later write with its
+    // source, and on Windows no name of a running program's file can be flushed or removed.
     void install_copy(const std::filesystem::path& target, const std::filesystem::path& source);
     // Makes everything written durable (a failure throws before anything is finished, so the caller's handler
     // can still roll back) and records the commit point (a failure throws too, once the record is sure never to

@@ -103,6 +103,7 @@ protected:
         changed.push_back("data/media/movies/opening.txt");
         const std::string program = read_json_file(destination / "installation.json").at("files").at(0).at("path");
         changed.push_back(program);
+        changed.push_back("tessavon-setup");  // the installation's copy of setup
         for (const std::string& path : changed)
             write_file(destination / path, std::string_view("changed by the player\n"));
         fs::remove(destination / deleted);
@@ -135,6 +136,7 @@ TEST_F(RepairEndToEndTest, ChangedOwnedFilesAreMovedAsideAndReplacedAndThePlayer
     for (const std::string& path : changed) EXPECT_EQ(file_text(folder / path), "changed by the player\n") << path;
 
     EXPECT_TRUE(verifies());
+    EXPECT_EQ(file_text(destination / "tessavon-setup"), file_text(setup_program));
     EXPECT_TRUE(fs::is_regular_file(destination / deleted)) << deleted;
     EXPECT_EQ(file_text(destination / "notes.txt"), "the player's notes\n");
     EXPECT_EQ(file_text(destination / "data/saves/slot1.sav"), "a save\n");
@@ -162,6 +164,17 @@ TEST_F(RepairEndToEndTest, AFileTheManifestsDoNotOwnIsNeverReplaced) {
                                                             "overwritten: "))
         << result();
     EXPECT_EQ(snapshot_tree(destination), before);
+}
+
+TEST_F(RepairEndToEndTest, ASetupFileOfThePlayersStaysAndTheInstallationKeepsNoCopy) {
+    for (const char* mode : {"--install", "--repair"}) {
+        fs::remove_all(destination);
+        write_file(destination / "tessavon-setup", std::string_view("another setup\n"));
+        ASSERT_EQ(run(mode).exit_code, 0u) << mode << ": " << file_text(report);
+        EXPECT_EQ(file_text(destination / "tessavon-setup"), "another setup\n") << mode;
+        for (const Json& file : read_json_file(destination / "installation.json").at("files"))
+            EXPECT_NE(file.at("path"), "tessavon-setup") << mode;
+    }
 }
 
 TEST_F(RepairEndToEndTest, AnInterruptedRepairPutsEveryMovedFileBack) {
