@@ -311,15 +311,15 @@ void InstallTransaction::make_durable() const {
         folders.insert(folder);
         if (folder.has_parent_path()) folders.insert(folder.parent_path());
     }
-    // Many files on the installation folder's file system are made durable by one flush of it, which beats a flush
-    // per file on every disk measured (bench/transaction_commit_bench.cpp); a few are flushed one by one, since a
-    // flush of the whole file system also waits for whatever other programs left unwritten. A folder elsewhere (a
-    // file system mounted below the installation folder, or a system that flushes file by file) has its files and
-    // itself flushed one by one.
-    static constexpr std::size_t few_files = 16;
+    // Up to a thousand files are flushed one by one on several threads: a flush of the whole file system also
+    // waits for whatever other programs left unwritten, which made it ten times slower beside a copy on the same
+    // disk, while the flushes of our own files cost the same (bench/transaction_commit_bench.cpp). Many more files
+    // are made durable by one flush of the file system, which then beats a flush per file, most on a slow disk. A
+    // folder elsewhere (a file system mounted below the installation folder, or a system that flushes file by file) has its files
+    // and itself flushed one by one.
     const bool whole = std::count_if(entries_.begin(), entries_.end(), [](const TransactionEntry& entry) {
                            return entry.armed;
-                       }) > static_cast<std::ptrdiff_t>(few_files);
+                       }) > static_cast<std::ptrdiff_t>(files_flushed_one_by_one);
     PathSet covered;
     std::vector<fs::path> other_folders;
     for (const fs::path& folder : folders) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -37,6 +38,9 @@ struct TransactionEntry {
 // What one flush of the durability step covers: a file, a folder's entries, or everything written to the file
 // system that holds the installation folder (`path` is then that folder).
 enum class FlushKind { file, folder, file_system };
+
+// A commit of up to this many files flushes them one by one; more, on the folder's own file system, flush it whole.
+inline constexpr std::size_t files_flushed_one_by_one = 1024;
 // The flush behind commit's durability step; tests set their own to watch the order of flushes and deletions, or
 // to fail as a failing disk would. An empty call restores the system's flushing.
 using DurabilityFlush = std::function<void(const std::filesystem::path& path, FlushKind kind)>;

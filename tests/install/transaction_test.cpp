@@ -355,7 +355,8 @@ TEST(InstallTransaction, CommitOfManyFilesFlushesTheirFileSystemOnceBeforeDeleti
         if (failing) recorder.failing = root;
         InstallTransaction transaction(root);
         transaction.install_text(root / "data/a.wav", "new a");
-        for (int i = 0; i < 40; ++i) transaction.install_text(root / "data/new/sample" / std::to_string(i), "new");
+        for (std::size_t i = 0; i < files_flushed_one_by_one; ++i)
+            transaction.install_text(root / "data/new/sample" / std::to_string(i), "new");
         recorder.backups = {root / ("data/a.wav.tessavon-backup-" + transaction.id())};
         if (failing) {
             EXPECT_EQ(thrown_message<SetupError>([&] { transaction.commit(); }),
@@ -371,7 +372,7 @@ TEST(InstallTransaction, CommitOfManyFilesFlushesTheirFileSystemOnceBeforeDeleti
         EXPECT_TRUE(recorder.files.empty());
         EXPECT_TRUE(recorder.folders.empty());
         EXPECT_FALSE(fs::exists(recorder.backups.front()));
-        EXPECT_EQ(file_text(root / "data/new/sample/39"), "new");
+        EXPECT_EQ(file_text(root / "data/new/sample" / std::to_string(files_flushed_one_by_one - 1)), "new");
     }
 }
 
