@@ -415,12 +415,14 @@ TEST(InstallTransaction, CommitOfManyFilesOnAFuseFileSystemFlushesEachOfThem) {
     EXPECT_FALSE(platform::FileSystemFlush(mounted).covers(mounted));
     FlushRecorder recorder;
     InstallTransaction transaction(mounted);
-    for (int i = 0; i < 40; ++i) transaction.install_text(mounted / "data" / std::to_string(i), "new");
+    // More files than are ever flushed one by one on the folder's own file system.
+    const std::size_t count = files_flushed_one_by_one + 1;
+    for (std::size_t i = 0; i < count; ++i) transaction.install_text(mounted / "data" / std::to_string(i), "new");
     EXPECT_EQ(transaction.commit().backup_failure, "");
     EXPECT_TRUE(recorder.file_systems.empty());
-    EXPECT_EQ(recorder.files.size(), 40u);
+    EXPECT_EQ(recorder.files.size(), count);
     EXPECT_EQ(recorder.folders, (std::set<fs::path>{mounted, mounted / "data"}));
-    EXPECT_EQ(file_text(inner / "data/39"), "new");
+    EXPECT_EQ(file_text(inner / "data" / std::to_string(count - 1)), "new");
 }
 
 TEST(InstallTransaction, SystemFlushingSucceedsOnRealFilesAndFoldersAndNamesWhatItCannotFlush) {
