@@ -117,6 +117,8 @@ void parse_options(ArgumentReader& reader, CommandLine& command_line) {
             command_line.uninstall = true;
             command_line.silent = true;
             command_line.uninstall_folder = reader.path_value();
+        } else if (option == "--wizard") {
+            command_line.wizard = true;
         } else if (option == "--force") {
             command_line.force = true;
         } else if (option == "--check-package") {
@@ -131,6 +133,12 @@ void parse_options(ArgumentReader& reader, CommandLine& command_line) {
         } else {
             throw SetupError("Unknown setup argument: " + option);
         }
+    }
+    // Only an uninstall has a window of its own besides the wizard; the other modes stay silent.
+    require(!command_line.wizard || command_line.uninstall, "--wizard needs --uninstall");
+    if (command_line.wizard && !command_line.install && !command_line.validate && !command_line.verify &&
+        !command_line.check_package) {
+        command_line.silent = false;
     }
     // Checked once every argument is read: a later --platform decides what an earlier option is for.
     require_device_option(options.add_to_steam, "--add-to-steam", options.platform);
@@ -164,7 +172,7 @@ RunMode choose_run_mode(const CommandLine& command_line) {
     if (command_line.verify) return RunMode::verify_installation;
     if (command_line.check_package) return RunMode::check_package;
     if (command_line.install) return RunMode::install;
-    if (command_line.uninstall) return RunMode::uninstall;
+    if (command_line.uninstall) return command_line.wizard ? RunMode::uninstall_wizard : RunMode::uninstall;
     return RunMode::wizard;
 }
 

@@ -18,6 +18,7 @@ enum class RunMode {
     check_package,
     install,
     uninstall,
+    uninstall_wizard,
     wizard
 };
 
@@ -32,6 +33,7 @@ struct CommandLine {
     bool uninstall = false;
     bool force = false;                      // --force: an uninstall removes owned files the player changed too
     std::filesystem::path uninstall_folder;  // the installation folder given to --uninstall
+    bool wizard = false;                     // --wizard: the uninstall is shown in the wizard's window
     bool help = false;                       // --help: the usage on standard output
     bool version = false;                    // --version: the program's version on standard output
     bool progress = false;                   // --progress: an installation's status texts on standard error
@@ -45,7 +47,8 @@ struct CommandLine {
 // after an argument that is not text, a later --report still gives the report path for that failure.
 void parse_command_line(const std::vector<std::string>& arguments, CommandLine& command_line);
 
-// First match wins: worker, help, version, validation, verification, package check, install, uninstall, wizard.
+// First match wins: worker, help, version, validation, verification, package check, install, uninstall (in the
+// window with --wizard), wizard.
 RunMode choose_run_mode(const CommandLine& command_line);
 
 }  // namespace tessavon::setup

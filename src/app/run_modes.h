@@ -35,4 +35,7 @@ void run_movie_worker_mode(const std::vector<std::string>& values);
 // The wizard's exit code.
 int run_wizard(InstallOptions options);
 
+// The wizard's window showing the uninstall of the installation in `folder`; its exit code.
+int run_uninstall_wizard(const std::filesystem::path& folder, bool force);
+
 }  // namespace tessavon::setup

@@ -54,6 +54,7 @@ int setup_main(const std::vector<std::string>& arguments) {
             return 0;
         }
         if (mode == RunMode::wizard) return run_wizard(command_line.options);
+        if (mode == RunMode::uninstall_wizard) return run_uninstall_wizard(command_line.uninstall_folder, command_line.force);
         Json report = run_silent_mode(mode, command_line);
         report["success"] = true;
         if (!command_line.report_path.empty()) write_report(command_line.report_path, report);

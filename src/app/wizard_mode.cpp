@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "app/disc_search.h"
+#include "install/uninstall.h"
 #include "platform/build_inputs.h"
 #include "platform/interrupts.h"
 #include "wizard/wizard.h"
@@ -40,6 +41,22 @@ int run_wizard(InstallOptions options) {
     services.steam_found = [] { return !steam_user_folders().empty(); };
     services.steam_running = steam_is_running;
     Wizard wizard(std::move(options), std::move(services));
+    return sdl_view::run_wizard_window(wizard);
+#endif
+}
+
+int run_uninstall_wizard(const std::filesystem::path& folder, bool force) {
+    interrupted = false;
+    platform::cancel_on_interrupt(interrupted);
+    WizardServices services = default_wizard_services();
+    services.interrupted = &interrupted;
+    services.uninstall = [force](const std::filesystem::path& removed, const Report& report) {
+        return perform_uninstall(removed, force, report);
+    };
+#if defined(_WIN32)
+    return run_wizard_window(InstallOptions{}, std::move(services), folder);
+#else
+    Wizard wizard(InstallOptions{}, std::move(services), folder);
     return sdl_view::run_wizard_window(wizard);
 #endif
 }

@@ -96,7 +96,7 @@ std::vector<std::string> create_menu_entry(const fs::path& folder) {
     // The copy of setup that the installation keeps removes it; without one the menu offers no uninstall.
     const fs::path setup = folder / setup_copy_name;
     if (fs::is_regular_file(fs::symlink_status(setup, error)))
-        content.actions.push_back({"uninstall", "Uninstall Tessavon", setup, {"--uninstall", path_to_utf8(folder)}});
+        content.actions.push_back({"uninstall", "Uninstall Tessavon", setup, {"--uninstall", path_to_utf8(folder), "--wizard"}});
     platform::write_shortcut(entry, content);
     written.push_back(display_path(entry));
     if (icon) written.push_back(display_path(*icon));

@@ -95,7 +95,7 @@ void register_uninstall_entry(InstallContext& context, const Json& manifest, con
     entry.display_version = metadata.at("version").get<std::string>();
     entry.display_icon = display_path(folder / "tessavon.exe");
     entry.install_location = display_path(folder);
-    entry.uninstall_string = command;
+    entry.uninstall_string = command + " --wizard";
     entry.quiet_uninstall_string = command;
     entry.estimated_size_kib = estimated_kib(manifest, metadata);
     try {

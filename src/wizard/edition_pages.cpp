@@ -124,6 +124,39 @@ const HostPages& host_pages(Host host) {
     return host == Host::windows ? windows : linux_os;
 }
 
+const UninstallPages& uninstall_pages() {
+    static const UninstallPages pages = [] {
+        UninstallPages p;
+        p.confirm_title = u"Uninstall Tessavon";
+        p.confirm_subtitle = u"Check what is removed, then continue.";
+        p.folder_label = u"Folder";
+        p.removed_label = u"Removed";
+        p.removed_text = u"The game's files, shortcuts, Steam and menu entries";
+        p.stays_label = u"Stays";
+        p.stays_text = u"Saves, settings, files you added or changed";
+        p.confirm_note = u"Setup removes only the files it installed, each checked against what it wrote. Anything "
+                         u"you added or changed stays in the folder, and you can install the game again later.";
+        p.uninstall_caption = u"Uninstall";
+        p.removing_title = u"Uninstalling Tessavon";
+        p.removing_status = u"Removing Tessavon...";
+        p.done_title = u"Tessavon is uninstalled";
+        p.done_subtitle = u"Your saves and settings were kept.";
+        p.removed_from_label = u"Removed from";
+        p.files_label = u"Files removed";
+        p.stayed_label = u"Stayed";
+        p.nothing_stayed = u"Nothing";
+        p.failed_title = u"Uninstall failed";
+        p.failed_subtitle = u"Tessavon was not uninstalled.";
+        p.stopped_title = u"Uninstall stopped";
+        p.stopped_subtitle = u"Run the uninstall again to finish it.";
+        p.stopped_footer = u"Uninstall stopped";
+        p.steps[0] = {u"Confirm", u"What is removed"};
+        p.steps[1] = {u"Uninstalling", u"Remove and finish"};
+        return p;
+    }();
+    return pages;
+}
+
 const EditionPages& edition_pages(Host host, Platform platform) {
     const HostPages& pages = host_pages(host);
     return platform == Platform::steamdeck ? pages.steamdeck : pages.windows;

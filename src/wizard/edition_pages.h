@@ -67,7 +67,39 @@ struct HostPages {
     bool probe_destination = false;  // leaving the location page checks that setup can write the folder
 };
 
+// The two pages of an uninstall (setup started with --uninstall <folder>): what goes and what stays, then the result.
+struct UninstallPages {
+    const char16_t* confirm_title = u"";
+    const char16_t* confirm_subtitle = u"";
+    const char16_t* folder_label = u"";
+    const char16_t* removed_label = u"";
+    const char16_t* removed_text = u"";
+    const char16_t* stays_label = u"";
+    const char16_t* stays_text = u"";
+    const char16_t* confirm_note = u"";
+    const char16_t* uninstall_caption = u"";  // the primary button of the confirmation page
+    const char16_t* removing_title = u"";
+    const char16_t* removing_status = u"";  // the status line until the first progress text
+    const char16_t* done_title = u"";
+    const char16_t* done_subtitle = u"";
+    const char16_t* removed_from_label = u"";
+    const char16_t* files_label = u"";
+    const char16_t* stayed_label = u"";
+    const char16_t* nothing_stayed = u"";
+    const char16_t* failed_title = u"";
+    const char16_t* failed_subtitle = u"";
+    const char16_t* stopped_title = u"";
+    const char16_t* stopped_subtitle = u"";
+    const char16_t* stopped_footer = u"";
+    struct Step {
+        const char16_t* title;
+        const char16_t* description;
+    };
+    Step steps[2] = {};
+};
+
 const HostPages& host_pages(Host host);
+const UninstallPages& uninstall_pages();
 const EditionPages& edition_pages(Host host, Platform platform);
 
 }  // namespace tessavon::setup

@@ -63,8 +63,18 @@ bool is_message_button(ControlId id) {
 }  // namespace
 
 Wizard::Wizard(InstallOptions options, WizardServices services)
+    : Wizard(std::move(options), std::move(services), fs::path()) {}
+
+Wizard::Wizard(InstallOptions options, WizardServices services, const fs::path& uninstall_folder)
     : options_(std::move(options)), services_(std::move(services)) {
     if (!services_.now) services_.now = [] { return std::chrono::steady_clock::now(); };
+    if (!uninstall_folder.empty()) {
+        uninstalling_ = true;
+        options_.destination = uninstall_folder;
+        page_ = page_review;
+        build_page();
+        return;
+    }
     if (options_.iso_path.empty() && services_.find_default_iso) options_.iso_path = services_.find_default_iso();
     if (options_.destination.empty()) options_.destination = default_destination(options_.platform);
     steam_found_ = services_.steam_found && services_.steam_found();
@@ -189,6 +199,8 @@ void Wizard::close_box() {
         closed_ = true;
         return;
     }
+    // A removal runs to its end: its journal would only finish it on the next run.
+    if (uninstalling_) return;
     // In the final phase there is nothing left to cancel; after a Yes the question is asked again all the same.
     if (message_ || cancel_locked_) return;
     show_message(WizardMessage::Kind::question, u"Cancel installation",
@@ -361,7 +373,7 @@ void Wizard::start_installation() {
     for (bool InstallOptions::*option : edition().cleared) options_.*option = false;
     page_ = page_installing;
     start_time_ = services_.now();
-    status_line_ = u"Checking your disc...";
+    status_line_ = uninstalling_ ? uninstall_pages().removing_status : u"Checking your disc...";
     build_page();
     try {
         worker_ = std::thread([this] { run_installation(); });
@@ -381,7 +393,8 @@ void Wizard::run_installation() {
     };
     Outcome outcome;
     try {
-        outcome.result = services_.install(options_, report);
+        outcome.result = uninstalling_ ? services_.uninstall(options_.destination, report)
+                                       : services_.install(options_, report);
         outcome.succeeded = true;
     } catch (const std::exception& error) {
         outcome.error_text = message_text(error.what());
@@ -430,7 +443,7 @@ void Wizard::finish_installation() {
     error_text_ = std::move(outcome_.error_text);
     if (succeeded_) {
         progress_ = 100;
-        if (edition().summary_of_made) {
+        if (edition().summary_of_made && !uninstalling_) {
             made_shortcuts_ = recorded_shortcuts(result_, options_.destination);
             steam_running_ = services_.steam_running && services_.steam_running();
         }
@@ -485,7 +498,7 @@ bool Wizard::has_control(ControlId id) const {
         case ControlId::menu_card:
             return page_ == page_location && !finished_ && option_card(id) != nullptr;
         case ControlId::launch_card:
-            return finished_ && succeeded_ && edition().launch_program != nullptr &&
+            return finished_ && succeeded_ && !uninstalling_ && edition().launch_program != nullptr &&
                    static_cast<bool>(services_.launch_game);
         case ControlId::message_ok:
             return message_ && message_->kind == WizardMessage::Kind::error;
@@ -503,9 +516,10 @@ bool Wizard::enabled(ControlId id) const {
         case ControlId::primary:
             return page_ <= page_review || finished_;
         case ControlId::back:
-            return page_ >= page_disc && page_ <= page_review;
+            return !uninstalling_ && page_ >= page_disc && page_ <= page_review;
         case ControlId::cancel:
-            return !finished_ && !(page_ == page_installing && (cancel_requested_ || cancel_locked_));
+            return !finished_ &&
+                   !(page_ == page_installing && (uninstalling_ || cancel_requested_ || cancel_locked_));
         case ControlId::start_menu_card:
         case ControlId::desktop_card:
         case ControlId::steam_card:
@@ -544,6 +558,12 @@ std::u16string Wizard::edit_text(ControlId edit) const {
 }
 
 std::u16string Wizard::title() const {
+    if (uninstalling_) {
+        const UninstallPages& pages = uninstall_pages();
+        if (!finished_) return page_ == page_review ? pages.confirm_title : pages.removing_title;
+        if (succeeded_) return pages.done_title;
+        return cancel_requested_ ? pages.stopped_title : pages.failed_title;
+    }
     const EditionPages& pages = edition();
     if (finished_) {
         if (succeeded_) return pages.done_title;
@@ -564,6 +584,12 @@ std::u16string Wizard::title() const {
 }
 
 std::u16string Wizard::subtitle() const {
+    if (uninstalling_) {
+        const UninstallPages& pages = uninstall_pages();
+        if (!finished_) return page_ == page_review ? pages.confirm_subtitle : u"";
+        if (succeeded_) return pages.done_subtitle;
+        return cancel_requested_ ? pages.stopped_subtitle : pages.failed_subtitle;
+    }
     const EditionPages& pages = edition();
     if (finished_) {
         if (succeeded_) return pages.done_subtitle;
@@ -585,7 +611,7 @@ std::u16string Wizard::subtitle() const {
 
 std::u16string Wizard::primary_caption() const {
     if (finished_) return succeeded_ ? u"Finish" : u"Close";
-    if (page_ == page_review) return edition().install_caption;
+    if (page_ == page_review) return uninstalling_ ? uninstall_pages().uninstall_caption : edition().install_caption;
     return u"Next";
 }
 
@@ -599,6 +625,20 @@ std::u16string Wizard::shortcuts_text() const {
         }
     }
     return shortcut_summary(edition(), chosen);
+}
+
+std::u16string Wizard::stayed_text() const {
+    std::vector<std::string> stayed;
+    if (result_.is_object() && result_.contains("stayed") && result_["stayed"].is_array()) {
+        for (const Json& entry : result_["stayed"]) {
+            if (entry.is_string()) stayed.push_back(entry.get<std::string>());
+        }
+    }
+    if (stayed.empty()) return uninstall_pages().nothing_stayed;
+    const std::string count = std::to_string(stayed.size()) + (stayed.size() == 1 ? " file: " : " files: ");
+    std::string names;
+    for (const std::string& name : stayed) names += (names.empty() ? "" : ", ") + name;
+    return message_text(count + names);
 }
 
 std::vector<const OptionCard*> Wizard::made_cards() const {
@@ -618,10 +658,13 @@ std::vector<const OptionCard*> Wizard::made_cards() const {
 
 std::vector<StepState> Wizard::step_states() const {
     std::vector<StepState> states;
-    for (int step = 0; step < step_count; ++step) {
-        if (step < page_ || (finished_ && succeeded_)) {
+    // An uninstall has two steps: the confirmation and the removal.
+    const int steps = uninstalling_ ? 2 : step_count;
+    const int current = uninstalling_ ? (page_ == page_review ? 0 : 1) : page_;
+    for (int step = 0; step < steps; ++step) {
+        if (step < current || (finished_ && succeeded_)) {
             states.push_back(StepState::complete);
-        } else if (step == page_) {
+        } else if (step == current) {
             if (finished_) {
                 states.push_back(cancel_requested_ ? StepState::cancelled : StepState::failed);
             } else {
@@ -635,8 +678,13 @@ std::vector<StepState> Wizard::step_states() const {
 }
 
 std::u16string Wizard::footer_text() const {
-    if (finished_) return succeeded_ ? u"All steps complete" : u"Installation stopped";
-    const std::string text = "Step " + std::to_string(page_ + 1) + " of " + std::to_string(step_count);
+    if (finished_) {
+        if (succeeded_) return u"All steps complete";
+        return uninstalling_ ? uninstall_pages().stopped_footer : u"Installation stopped";
+    }
+    const std::size_t steps = step_states().size();
+    const int current = uninstalling_ ? (page_ == page_review ? 0 : 1) : page_;
+    const std::string text = "Step " + std::to_string(current + 1) + " of " + std::to_string(steps);
     return std::u16string(text.begin(), text.end());
 }
 

@@ -52,6 +52,8 @@ struct WizardServices {
     std::function<std::filesystem::path()> find_default_iso;  // empty: no disc image is proposed
     std::function<void(const std::filesystem::path& iso)> check_disc;  // opens the image as a Disc, closes it
     std::function<Json(const InstallOptions&, const Report&)> install;
+    // Removes the installation in a folder, as --uninstall does; returns its result.
+    std::function<Json(const std::filesystem::path& folder, const Report&)> uninstall;
     std::function<std::optional<std::uint64_t>(const std::filesystem::path&)> available_bytes;
     // Where the measured folder's volume begins, as the free-space text names it; empty: the path's root ("C:\").
     // On Linux every root is "/", so the wizard mode names the mount point instead (an SD card, a USB drive).
@@ -118,6 +120,9 @@ public:
     static constexpr int step_count = 5;
 
     explicit Wizard(InstallOptions options, WizardServices services = default_wizard_services());
+    // With a folder, the uninstall of the installation there instead: its confirmation (shown as page_review),
+    // then the removal and its result (page_installing), on the installation's thread and events.
+    Wizard(InstallOptions options, WizardServices services, const std::filesystem::path& uninstall_folder);
     ~Wizard();  // a running installation is cancelled (when still possible) and joined
     Wizard(const Wizard&) = delete;
     Wizard& operator=(const Wizard&) = delete;
@@ -197,6 +202,8 @@ public:
     std::u16string elapsed_text() const;  // format_elapsed of the run (0m 00s before it)
     std::u16string shortcuts_text() const;  // the shortcut row of the review and end pages
     const EditionPages& edition() const;    // the chosen version's pages on this host
+    bool uninstalling() const { return uninstalling_; }
+    std::u16string stayed_text() const;  // the uninstall's result row of what stayed in the folder
 
 private:
     struct Outcome {
@@ -271,6 +278,7 @@ private:
     bool closed_ = false;
     bool interrupt_handled_ = false;
     bool close_when_finished_ = false;
+    bool uninstalling_ = false;
 };
 
 }  // namespace tessavon::setup

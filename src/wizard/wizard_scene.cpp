@@ -163,11 +163,12 @@ Scene Wizard::scene() const {
     scene.fill(step_region, palette::step_list);
     scene.fill(Rect{231, 107, 1, 479}, palette::separator);
     const std::vector<StepState> states = step_states();
-    for (int i = 0; i < step_count; ++i) {
+    const int shown_steps = static_cast<int>(states.size());
+    for (int i = 0; i < shown_steps; ++i) {
         const int y = 133 + 52 * i;
         const Rect marker{28, y, 28, 28};
         const StepState state = states[static_cast<std::size_t>(i)];
-        if (i + 1 < step_count) {
+        if (i + 1 < shown_steps) {
             scene.fill(Rect{41, y + 32, 2, 16}, state == StepState::complete
                                                     ? blend(palette::border, palette::accent, 150)
                                                     : palette::separator);
@@ -198,8 +199,10 @@ Scene Wizard::scene() const {
         const Colour title = state == StepState::later      ? palette::dim
                              : state == StepState::complete ? palette::muted
                                                             : palette::text;
-        scene.text(steps[i].title, Rect{68, y - 1, 150, 18}, FontRole::body_emphasis, title);
-        scene.text(steps[i].description, Rect{68, y + 16, 150, 16}, FontRole::small,
+        const char16_t* step_title = uninstalling_ ? uninstall_pages().steps[i].title : steps[i].title;
+        const char16_t* step_description = uninstalling_ ? uninstall_pages().steps[i].description : steps[i].description;
+        scene.text(step_title, Rect{68, y - 1, 150, 18}, FontRole::body_emphasis, title);
+        scene.text(step_description, Rect{68, y + 16, 150, 16}, FontRole::small,
                    state == StepState::later ? palette::dim : palette::muted);
     }
 
@@ -247,7 +250,24 @@ Scene Wizard::scene() const {
                               succeeded_          ? GlyphKind::check
                               : cancel_requested_ ? GlyphKind::warning
                                                   : GlyphKind::cross});
-        if (succeeded_) {
+        if (succeeded_ && uninstalling_) {
+            const UninstallPages& removal = uninstall_pages();
+            const Json* files = result_.is_object() && result_.contains("removed_files") ? &result_["removed_files"]
+                                                                                           : nullptr;
+            const std::string count = files != nullptr && files->is_number() ? std::to_string(files->get<std::uint64_t>())
+                                                                             : std::string("0");
+            scene.box(Rect{content_x, 211, content_width, 112});
+            scene.row(225, removal.removed_from_label, path_display_text(options_.destination), palette::accent,
+                      palette::text, palette::face);
+            scene.row(253, removal.files_label, std::u16string(count.begin(), count.end()), palette::accent,
+                      palette::text, palette::face);
+            scene.row(281, removal.stayed_label, stayed_text(), palette::accent, palette::text, palette::face);
+            if (!warning_text_.empty()) {
+                scene.push(Glyph{GlyphKind::warning, 266, 341, 18, palette::warning, 1.8});
+                scene.text(warning_text_, Rect{292, 339, 554, 40}, FontRole::body, palette::warning, Align::left,
+                           true);
+            }
+        } else if (succeeded_) {
             scene.box(Rect{content_x, 211, content_width, 112});
             scene.row(225, pages.folder_label, path_display_text(options_.destination), palette::accent, palette::text,
                       palette::face);
@@ -319,6 +339,16 @@ Scene Wizard::scene() const {
             card(option.id, option_card_rects[std::min<std::size_t>(i, 1)], option.title,
                  can || option.unavailable == nullptr ? option.description : option.unavailable, false);
         }
+    } else if (page_ == page_review && uninstalling_) {
+        const UninstallPages& removal = uninstall_pages();
+        scene.box(Rect{content_x, 211, content_width, 108});
+        const Colour on = palette::text;
+        scene.row(225, removal.folder_label, path_display_text(options_.destination), palette::accent, on,
+                  palette::face);
+        scene.row(253, removal.removed_label, removal.removed_text, palette::failure, on, palette::face);
+        scene.row(281, removal.stays_label, removal.stays_text, palette::success, on, palette::face);
+        scene.text(removal.confirm_note, Rect{content_x, 339, content_width, 80}, FontRole::body, palette::muted,
+                   Align::left, true);
     } else if (page_ == page_review) {
         scene.box(Rect{content_x, 211, content_width, 164});
         const Colour on = palette::text;
@@ -342,7 +372,7 @@ Scene Wizard::scene() const {
         if (value > 0) fill = Rect{bar.x, bar.y, std::max(bar.height, bar.width * value / 100), bar.height};
         scene.push(ProgressBar{bar, value, palette::content, fill});
         const int completed = completed_phases(progress_);
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < (uninstalling_ ? 0 : 4); ++i) {
             const int y = 263 + 26 * i;
             const Rect icon{266, y + 3, 16, 16};
             if (i < completed) {

@@ -1,6 +1,7 @@
 // The wizard's real collaborators: the disc check, the installation, the free space and the clock.
 #include "disc/disc.h"
 #include "install/perform_install.h"
+#include "install/uninstall.h"
 #include "platform/free_space.h"
 #include "wizard/wizard.h"
 
@@ -11,6 +12,9 @@ WizardServices default_wizard_services() {
     services.check_disc = [](const std::filesystem::path& iso) { Disc disc(iso); };
     services.install = [](const InstallOptions& options, const Report& report) {
         return perform_install(options, report);
+    };
+    services.uninstall = [](const std::filesystem::path& folder, const Report& report) {
+        return perform_uninstall(folder, false, report);
     };
     services.available_bytes = [](const std::filesystem::path& path) { return platform::available_bytes(path); };
     services.now = [] { return std::chrono::steady_clock::now(); };

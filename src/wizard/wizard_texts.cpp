@@ -25,6 +25,8 @@ std::u16string status_message(std::u16string_view text) {
         {u"Prepare the installation folder", u"Preparing the installation folder..."},
         {u"Verify the installed", u"Verifying the installed game..."},
         {u"Finish the verified installation", u"Finishing installation..."},
+        {u"Remove Tessavon", u"Removing Tessavon..."},
+        {u"Remove the shortcuts", u"Removing shortcuts and entries..."},
     };
     for (const Short& entry : shorts) {
         if (text.starts_with(entry.prefix)) return std::u16string(entry.shown);

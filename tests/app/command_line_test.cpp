@@ -95,6 +95,19 @@ TEST(ParseCommandLine, OptionsSetTheirFieldsLeftToRight) {
          }),
          ""},
         {{"--uninstall"}, expect([](CommandLine& c) { c.uninstall = c.silent = true; }), "Incomplete setup argument"},
+        {{"--uninstall", "/games/Tessavon", "--wizard"},
+         expect([](CommandLine& c) {
+             c.uninstall = c.wizard = true;
+             c.uninstall_folder = "/games/Tessavon";
+         }),
+         ""},
+        {{"--wizard"}, expect([](CommandLine& c) { c.wizard = true; }), "--wizard needs --uninstall"},
+        {{"--wizard", "--install", "--uninstall", "d"},
+         expect([](CommandLine& c) {
+             c.install = c.uninstall = c.wizard = c.silent = true;
+             c.uninstall_folder = "d";
+         }),
+         ""},
         {{"--verify-installation", "/games/Tessavon/data"},
          expect([](CommandLine& c) {
              c.verify = c.silent = true;
@@ -277,6 +290,9 @@ TEST(ChooseRunMode, TheFirstMatchingModeWins) {
         {{"--repair"}, RunMode::install},
         {{"--uninstall", "d"}, RunMode::uninstall},
         {{"--uninstall", "d", "--install"}, RunMode::install},
+        {{"--uninstall", "d", "--wizard"}, RunMode::uninstall_wizard},
+        {{"--wizard", "--uninstall", "d", "--force"}, RunMode::uninstall_wizard},
+        {{"--uninstall", "d", "--wizard", "--install"}, RunMode::install},
         {{"--repair", "--validate-iso"}, RunMode::validate_iso},
         {{"--convert-movie", "a", "b", "c", "d", "e"}, RunMode::movie_worker},
         {{"--convert-movie", "--validate-iso"}, RunMode::movie_worker},

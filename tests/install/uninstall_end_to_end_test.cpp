@@ -212,10 +212,12 @@ TEST_F(UninstallEndToEndTest, TheMenuEntrysUninstallActionRunsTheInstallationsCo
     EXPECT_NE(entry.find("\nActions=uninstall;\n"), std::string::npos) << entry;
     const std::size_t exec = start + action.size();
     const std::string command = entry.substr(exec, entry.find('\n', exec) - exec);
-    EXPECT_EQ(command, "\"" + copy + "\" \"--uninstall\" \"" + game.string() + "\"");
-    // Desktop entries quote as the shell's double quotes do, so the shell runs the command as a desktop would.
+    const std::string silent = "\"" + copy + "\" \"--uninstall\" \"" + game.string() + "\"";
+    EXPECT_EQ(command, silent + " \"--wizard\"");
+    // Desktop entries quote as the shell's double quotes do, so the shell runs the command as a desktop would;
+    // the action's window is driven by the wizard view's tests, here the same copy runs without it.
     ScopedVariable home_variable("HOME", home.c_str());
-    const ChildRun removed = run_child("/bin/sh", {"-c", command}, scratch.path());
+    const ChildRun removed = run_child("/bin/sh", {"-c", silent}, scratch.path());
     EXPECT_EQ(removed.exit_code, 0u) << removed.output;
     EXPECT_EQ(files_in(game), (std::vector<std::string>{"data/saves/slot1.sav", "notes.txt"}));
     EXPECT_FALSE(fs::exists(menu));

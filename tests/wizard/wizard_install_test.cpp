@@ -2,6 +2,7 @@
 // with the real procedure, the real movie workers and the real folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -144,6 +145,85 @@ TEST_F(WizardInstallTest, CancellingTheDemoInstallationLeavesTheFolderAsItWas) {
     wizard.activate(ControlId::primary);
     EXPECT_TRUE(wizard.closed());
     EXPECT_EQ(wizard.exit_code(), 1);
+}
+
+// The installation above removed again through the wizard's two uninstall pages, with the real uninstall.
+TEST_F(WizardInstallTest, TheUninstallPagesRemoveTheDemoInstallationAndListWhatStayed) {
+    Wizard& installer = make_real();
+    ASSERT_NO_FATAL_FAILURE(start_install(installer));
+    ASSERT_NO_FATAL_FAILURE(run_until_finished());
+    ASSERT_TRUE(installer.succeeded()) << utf8(installer.error_text());
+    wizard_.reset();
+    put_file(destination / "data/saves/slot1.sav", "the player's own save\n");
+
+    wizard_.emplace(InstallOptions{}, default_wizard_services(), destination);
+    Wizard& wizard = *wizard_;
+    EXPECT_EQ(utf8(wizard.title()), "Uninstall Tessavon");
+    EXPECT_EQ(utf8(wizard.primary_caption()), "Uninstall");
+    EXPECT_EQ(utf8(wizard.footer_text()), "Step 1 of 2");
+    EXPECT_EQ(wizard.step_states(), (std::vector<StepState>{StepState::current, StepState::later}));
+    EXPECT_FALSE(wizard.enabled(ControlId::back));
+    const auto folder = row_value(wizard.scene(), "Folder");
+    ASSERT_TRUE(folder.has_value());
+    EXPECT_EQ(utf8(folder->text), destination.string());
+    for (const char* text : {"The game's files, shortcuts, Steam and menu entries",
+                             "Saves, settings, files you added or changed"}) {
+        EXPECT_TRUE(std::ranges::count(texts(wizard.scene()), std::string(text)) == 1) << text;
+    }
+
+    wizard.press(DialogKey::enter);
+    EXPECT_EQ(wizard.page(), Wizard::page_installing);
+    EXPECT_FALSE(wizard.enabled(ControlId::cancel));  // a removal runs to its end
+    ASSERT_NO_FATAL_FAILURE(run_until_finished());
+    ASSERT_TRUE(wizard.succeeded()) << utf8(wizard.error_text());
+    EXPECT_EQ(utf8(wizard.title()), "Tessavon is uninstalled");
+    EXPECT_EQ(wizard.step_states(), (std::vector<StepState>{StepState::complete, StepState::complete}));
+    EXPECT_FALSE(wizard.has_control(ControlId::launch_card));
+    const auto stayed = row_value(wizard.scene(), "Stayed");
+    ASSERT_TRUE(stayed.has_value());
+    EXPECT_EQ(utf8(stayed->text), "1 file: data/saves/slot1.sav");
+    const auto removed = row_value(wizard.scene(), "Files removed");
+    ASSERT_TRUE(removed.has_value());
+    EXPECT_EQ(utf8(removed->text), std::to_string(wizard.result().at("removed_files").get<std::uint64_t>()));
+    EXPECT_GT(wizard.result().at("removed_files").get<std::uint64_t>(), recipe.at("assets").size());
+    EXPECT_FALSE(fs::exists(destination / "launch.sh"));
+    EXPECT_FALSE(fs::exists(destination / "installation.json"));
+    const Bytes save = read_file(destination / "data/saves/slot1.sav");
+    EXPECT_EQ(std::string(save.begin(), save.end()), "the player's own save\n");
+    wizard.advance();
+    EXPECT_TRUE(wizard.closed());
+    EXPECT_EQ(wizard.exit_code(), 0);
+}
+
+// Cancel closes the confirmation with nothing removed; a folder that is not an installation ends on the failure
+// page with the uninstall's own message.
+TEST_F(WizardInstallTest, TheUninstallConfirmationCancelsAndAFolderOfAnotherKindFails) {
+    put_file(destination / "notes.txt", "not a game\n");
+    const TreeSnapshot before = snapshot_tree(destination);
+    struct Case {
+        ControlId control;
+        bool closed;
+        const char* title;
+        int exit_code;
+    };
+    for (const Case& c : {Case{ControlId::cancel, true, "Uninstall Tessavon", 0},
+                          Case{ControlId::primary, false, "Uninstall failed", 1}}) {
+        wizard_.reset();
+        wizard_.emplace(InstallOptions{}, default_wizard_services(), destination);
+        wizard_->activate(c.control);
+        if (!c.closed) {
+            ASSERT_NO_FATAL_FAILURE(run_until_finished());
+        }
+        EXPECT_EQ(wizard_->closed(), c.closed);
+        EXPECT_EQ(utf8(wizard_->title()), c.title);
+        EXPECT_EQ(wizard_->exit_code(), c.exit_code);
+        if (!c.closed) {
+            EXPECT_FALSE(utf8(wizard_->error_text()).empty());
+            EXPECT_EQ(utf8(wizard_->footer_text()), "Uninstall stopped");
+            EXPECT_EQ(wizard_->step_states(), (std::vector<StepState>{StepState::complete, StepState::failed}));
+        }
+        EXPECT_EQ(snapshot_tree(destination), before) << describe(snapshot_tree(destination));
+    }
 }
 
 }  // namespace

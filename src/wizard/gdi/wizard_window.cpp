@@ -45,7 +45,7 @@ constexpr Rect elapsed_rect{266, 530, 580, 22};
 
 class WizardWindow {
 public:
-    WizardWindow(InstallOptions options, WizardServices services);
+    WizardWindow(InstallOptions options, WizardServices services, const std::filesystem::path& uninstall_folder);
     ~WizardWindow();
     WizardWindow(const WizardWindow&) = delete;
     WizardWindow& operator=(const WizardWindow&) = delete;
@@ -118,11 +118,26 @@ WizardServices with_window_services(WizardServices services) {
         } uninitialise{com};
         return install(options, report);
     };
+    // The uninstall reads and removes shortcuts, COM objects too.
+    if (services.uninstall) {
+        services.uninstall = [uninstall = std::move(services.uninstall)](const std::filesystem::path& folder,
+                                                                         const Report& report) {
+            const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+            struct Uninitialise {
+                HRESULT com;
+                ~Uninitialise() {
+                    if (SUCCEEDED(com)) CoUninitialize();
+                }
+            } uninitialise{com};
+            return uninstall(folder, report);
+        };
+    }
     return services;
 }
 
-WizardWindow::WizardWindow(InstallOptions options, WizardServices services)
-    : wizard_(std::move(options), with_window_services(std::move(services))),
+WizardWindow::WizardWindow(InstallOptions options, WizardServices services,
+                           const std::filesystem::path& uninstall_folder)
+    : wizard_(std::move(options), with_window_services(std::move(services)), uninstall_folder),
       dpi_(system_dpi()),
       scale_{dpi_},
       fonts_(dpi_) {
@@ -587,7 +602,7 @@ LRESULT WizardWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
 
 }  // namespace
 
-int run_wizard_window(InstallOptions options, WizardServices services) {
+int run_wizard_window(InstallOptions options, WizardServices services, const std::filesystem::path& uninstall_folder) {
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     struct Uninitialise {
         HRESULT com;
@@ -601,7 +616,7 @@ int run_wizard_window(InstallOptions options, WizardServices services) {
     startup.cb = sizeof(startup);
     GetStartupInfoW(&startup);
     const int show = (startup.dwFlags & STARTF_USESHOWWINDOW) != 0 ? startup.wShowWindow : SW_SHOWDEFAULT;
-    WizardWindow window(std::move(options), std::move(services));
+    WizardWindow window(std::move(options), std::move(services), uninstall_folder);
     return window.run(show);
 }
 
