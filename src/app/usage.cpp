@@ -32,6 +32,7 @@ std::string usage_text() {
            "  --menu-entry                          add the game to the applications menu (Steam Deck version\n"
            "                                        on Linux)\n"
            "  --force                               with --uninstall, remove changed owned files too\n"
+           "  --wizard                              with --uninstall, ask and show the result in a window\n"
            "  --report <file>                       write the JSON report to this file\n"
            "  --progress                            show an installation's progress and a failure on standard error\n"
            "  --help                                print this text\n"
