@@ -90,5 +90,13 @@ for link in "$users"/*/Desktop/Tessavon.lnk "$users"/*/AppData/Roaming/Microsoft
   fi
 done
 
+# The list of programs' UninstallString opens the uninstall in the window; it takes the shortcuts along.
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
+run "the uninstall in the window" "$driver" uninstall "$setup" "$disc" "$(install_folder installed)" \
+  "$(windows_path "$screens")"
+for link in "$users"/*/Desktop/Tessavon.lnk "$users"/*/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs/Tessavon/Tessavon.lnk; do
+  [ ! -e "$link" ] || fail "the uninstall left the shortcut $link"
+done
+
 echo "Windows wizard under Wine: $(( $(date +%s) - started )) s, screenshots in $screens"
 [ "$failures" -eq 0 ] || { echo "$failures Windows wizard test(s) failed" >&2; exit 1; }

@@ -8,6 +8,8 @@
 //   tessavon-wizard-driver wrong-disc <setup.exe> <iso> <destination> <screenshots folder>
 //   tessavon-wizard-driver scaled     <setup.exe> <iso> <destination> <screenshots folder>   (at 144 DPI; the
 //                                     destination is not given to setup, which proposes its default)
+//   tessavon-wizard-driver uninstall  <setup.exe> <iso> <installation> <screenshots folder>   (its copy of setup
+//                                     in the window, as the list of programs' UninstallString runs it)
 //
 // The wrong disc is made beside the destination; its message box text is left in the screenshots folder as
 // wrong-disc-message.txt (and the file's path as wrong-disc-path.txt) for the caller to compare.
@@ -720,6 +722,45 @@ int scaled(const fs::path& setup, const fs::path& iso) {
     return 0;
 }
 
+// The list of programs' entry opens the installation's copy of setup in its window: the confirmation, one click
+// on Uninstall, the result page; the player's file stays.
+int uninstall(const fs::path& destination) {
+    std::ofstream(destination / "notes.txt") << "the player's own notes\n";
+    wchar_t command[2048] = {};
+    DWORD size = sizeof(command);
+    const LSTATUS read = RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tessavon",
+                                      L"UninstallString", RRF_RT_REG_SZ, nullptr, command, &size);
+    check(read == ERROR_SUCCESS, "the list of programs has an UninstallString");
+    const std::wstring expected = quote((destination / "tessavon-setup.exe").wstring()) + L" --uninstall " +
+                                  quote(destination.wstring()) + L" --wizard";
+    check(std::wstring(command) == expected, "UninstallString reads " + narrow(command));
+    Setup run(destination / "tessavon-setup.exe", {L"--uninstall", destination.wstring(), L"--wizard"});
+    HWND window = run.window;
+    wait_for_title(window, L"Uninstall Tessavon", 30);
+    const Capture confirm = shoot(window, "uninstall-confirm");
+    check_frame(window, confirm);
+    check(text_of(control(window, id_primary)) == L"Uninstall", "the primary button reads Uninstall");
+    check(IsWindowEnabled(control(window, id_back)) == FALSE, "Back is disabled on the confirmation");
+    check(static_with_text(window, L"The game's files, shortcuts, Steam and menu entries") != nullptr,
+          "the confirmation says what is removed");
+    check(static_with_text(window, L"Saves, settings, files you added or changed") != nullptr,
+          "the confirmation says what stays");
+    expect_pixel(confirm, 285, 253 + 11, hex(0xF06058), "the red dot of what is removed");
+    click(window, id_primary);
+
+    wait_for_title(window, L"Tessavon is uninstalled", 120);
+    const Capture done = shoot(window, "uninstall-done");
+    check_result_icon(done, hex(0x54D696), hex(0x0E2E22), "the success");
+    check(static_with_text(window, L"1 file: notes.txt") != nullptr, "the result lists the notes as what stayed");
+    check(text_of(control(window, id_primary)) == L"Finish", "the primary button reads Finish");
+    check(!fs::exists(destination / "tessavon.exe"), "the game is removed");
+    check(fs::exists(destination / "notes.txt"), "the player's notes stay");
+    click(window, id_primary);
+    const DWORD code = run.wait_for_exit(60);
+    check(code == 0, "the exit code after an uninstall is " + std::to_string(code));
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -740,6 +781,8 @@ int wmain(int argc, wchar_t** argv) {
             cancel(setup, iso, destination);
         } else if (scenario == L"scaled") {
             scaled(setup, iso);
+        } else if (scenario == L"uninstall") {
+            uninstall(destination);
         } else if (scenario == L"wrong-disc") {
             wrong_disc(setup, iso, destination, destination.parent_path() / "not-a-disc");
         } else {
