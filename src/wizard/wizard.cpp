@@ -337,7 +337,7 @@ void Wizard::request_cancel() {
 
 void Wizard::confirm_cancel() {
     cancel_requested_ = true;
-    status_line_ = u"Cancelling installation...";
+    status_line_ = uninstalling_ ? u"Stopping the uninstall..." : u"Cancelling installation...";
 }
 
 // ---- Free space -------------------------------------------------------------------------------------------
