@@ -6,6 +6,7 @@
 #include "app/disc_search.h"
 #include "install/uninstall.h"
 #include "platform/build_inputs.h"
+#include "platform/executable_path.h"
 #include "platform/interrupts.h"
 #include "wizard/wizard.h"
 
@@ -32,6 +33,13 @@ int run_wizard(InstallOptions options) {
     WizardServices services = default_wizard_services();
     services.find_default_iso = [] { return propose_disc_image(platform::supported_elf_sha256()); };
     services.interrupted = &interrupted;
+    // An installation for this system keeps a copy of setup, as the install mode's do, which its menu action
+    // and its entry in the list of programs run to uninstall it.
+    services.install = [install = std::move(services.install)](const InstallOptions& chosen, const Report& report) {
+        InstallOptions options = chosen;
+        if (options.platform == host_platform) options.setup_copy_source = platform::executable_path();
+        return install(options, report);
+    };
 #if defined(_WIN32)
     // The Windows view adds its own services (the game's launch), so it makes the Wizard itself.
     return run_wizard_window(std::move(options), std::move(services));

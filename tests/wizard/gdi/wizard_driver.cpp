@@ -741,17 +741,17 @@ int uninstall(const fs::path& destination) {
     check_frame(window, confirm);
     check(text_of(control(window, id_primary)) == L"Uninstall", "the primary button reads Uninstall");
     check(IsWindowEnabled(control(window, id_back)) == FALSE, "Back is disabled on the confirmation");
-    check(static_with_text(window, L"The game's files, shortcuts, Steam and menu entries") != nullptr,
-          "the confirmation says what is removed");
-    check(static_with_text(window, L"Saves, settings, files you added or changed") != nullptr,
-          "the confirmation says what stays");
+    // The rows are painted (their texts are the core's, checked there): the folder's, what goes and what stays.
+    expect_pixel(confirm, 285, 225 + 11, accent, "the folder row's dot");
     expect_pixel(confirm, 285, 253 + 11, hex(0xF06058), "the red dot of what is removed");
+    expect_pixel(confirm, 285, 281 + 11, hex(0x54D696), "the green dot of what stays");
+    expect_pixel(confirm, 33, 147, accent, "the first of the two steps is the current one");
     click(window, id_primary);
 
     wait_for_title(window, L"Tessavon is uninstalled", 120);
     const Capture done = shoot(window, "uninstall-done");
     check_result_icon(done, hex(0x54D696), hex(0x0E2E22), "the success");
-    check(static_with_text(window, L"1 file: notes.txt") != nullptr, "the result lists the notes as what stayed");
+    expect_pixel(done, 285, 281 + 11, accent, "the row of what stayed");
     check(text_of(control(window, id_primary)) == L"Finish", "the primary button reads Finish");
     check(!fs::exists(destination / "tessavon.exe"), "the game is removed");
     check(fs::exists(destination / "notes.txt"), "the player's notes stay");
