@@ -129,14 +129,15 @@ unsigned movie_worker_count(unsigned logical_processors, std::size_t jobs) {
 }
 
 // The encoder's four threads keep fewer than four processors busy (its threads wait on one another between
-// pictures); one worker per two processors keeps all of them busy: on 8 processors of the full-scale disc 4 and 6
-// workers took the same time and 8 took a third longer (bench/full_install_bench.sh). On 2 processors a second
+// pictures, and the worker's own thread reads and decodes the source alone): three workers per four processors
+// keep them busy. On 8 processors of the full-scale disc, with nothing else running, 4 workers took 23.0 s, 6 took
+// 20.2 s and 8 took 20.6 s (bench/full_install_bench.sh; a loaded machine showed no gain). On 2 processors a second
 // worker fills the gaps one leaves (reading its source, the aperture scan): 17.6 against 21.0 s. At most eight,
 // since each holds its movie's source and sound (a few hundred MB for a long one). The encoder's thread count stays,
 // because the bytes it writes depend on it.
 unsigned software_movie_worker_count(unsigned logical_processors, std::size_t jobs) {
-    const unsigned per_two = logical_processors <= 2 ? logical_processors : (logical_processors + 1) / 2;
-    const unsigned workers = std::clamp(per_two, 1u, 8u);
+    const unsigned share = logical_processors <= 2 ? logical_processors : (3 * logical_processors + 3) / 4;
+    const unsigned workers = std::clamp(share, 1u, 8u);
     return static_cast<unsigned>(std::min<std::size_t>(workers, jobs));
 }
 

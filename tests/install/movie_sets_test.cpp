@@ -206,14 +206,14 @@ TEST(MovieWorkerCount, AQuarterOfTheProcessorsFromOneToThreeAndNoMoreThanTheJobs
     }
 }
 
-TEST(MovieWorkerCount, ASoftwareEncoderGetsOneWorkerPerTwoProcessorsUpToEightAndNoMoreThanTheJobs) {
+TEST(MovieWorkerCount, ASoftwareEncoderGetsThreeWorkersPerFourProcessorsUpToEightAndNoMoreThanTheJobs) {
     struct Case {
         unsigned processors;
         std::size_t jobs;
         unsigned workers;
     };
-    const Case cases[] = {{0, 4, 1},   {1, 4, 1},   {2, 39, 2},  {3, 39, 2},  {4, 39, 2}, {8, 39, 4},
-                          {13, 39, 7}, {15, 39, 8}, {24, 39, 8}, {64, 39, 8}, {15, 2, 2}, {8, 0, 0}};
+    const Case cases[] = {{0, 4, 1},   {1, 4, 1},   {2, 39, 2},  {3, 39, 3},  {4, 39, 3}, {6, 39, 5},
+                          {8, 39, 6},  {9, 39, 7},  {10, 39, 8}, {64, 39, 8}, {8, 5, 5},  {8, 0, 0}};
     for (const Case& c : cases) {
         EXPECT_EQ(software_movie_worker_count(c.processors, c.jobs), c.workers)
             << c.processors << " processors, " << c.jobs;
