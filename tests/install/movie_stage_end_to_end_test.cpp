@@ -177,9 +177,9 @@ protected:
         // The workers are the real setup, which knows only the demo disc's boot executable.
         ASSERT_EQ(shared_->elf_sha256, file_text(demo_folder / "elf_sha256.txt"));
         set_free_space_query([](const fs::path&) { return std::optional<std::uint64_t>(required_free_bytes); });
-        // Three workers, so a failure has others running beside it: six processors for a software encoder, twelve
+        // Three workers, so a failure has others running beside it: four processors for a software encoder, twelve
         // for a hardware one.
-        set_movie_stage_setup({setup_program, movie_encoder_is_software() ? 6u : 12u});
+        set_movie_stage_setup({setup_program, movie_encoder_is_software() ? 4u : 12u});
         options_.iso_path = shared_->iso;
         options_.destination = destination_;
         options_.platform = Platform::steamdeck;
