@@ -172,8 +172,9 @@ TEST_F(RepairEndToEndTest, ASetupFileOfThePlayersStaysAndTheInstallationKeepsNoC
         write_file(destination / "tessavon-setup", std::string_view("another setup\n"));
         ASSERT_EQ(run(mode).exit_code, 0u) << mode << ": " << file_text(report);
         EXPECT_EQ(file_text(destination / "tessavon-setup"), "another setup\n") << mode;
-        for (const Json& file : read_json_file(destination / "installation.json").at("files"))
-            EXPECT_NE(file.at("path"), "tessavon-setup") << mode;
+        // Kept in a variable: a range-for over a member of a temporary reads the document after it is freed.
+        const Json metadata = read_json_file(destination / "installation.json");
+        for (const Json& file : metadata.at("files")) EXPECT_NE(file.at("path"), "tessavon-setup") << mode;
     }
 }
 
