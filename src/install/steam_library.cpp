@@ -65,6 +65,13 @@ std::optional<std::string> entry_exe(const VdfNode& entry) {
     return std::nullopt;
 }
 
+// Whether an entry starts the launch.sh of the installation in `folder`, quoted as we write it or not.
+bool starts_this_installation(const VdfNode& entry, const fs::path& folder) {
+    const std::optional<std::string> existing = entry_exe(entry);
+    const fs::path launcher = folder / "launch.sh";
+    return existing && (*existing == quoted(launcher) || *existing == path_to_utf8(launcher));
+}
+
 // The file must be the one map "shortcuts" whose entries are maps named "0", "1", ... in order.
 VdfMap& shortcut_entries(VdfMap& top) {
     require(top.size() == 1 && top[0].key == "shortcuts" && std::holds_alternative<VdfMap>(top[0].value), unreadable);
@@ -82,6 +89,17 @@ VdfMap read_shortcuts(const fs::path& file) {
     if (status.type() == fs::file_type::not_found) return {{"shortcuts", VdfMap{}}};
     require(fs::is_regular_file(status), "Existing shortcut cannot be inspected");
     return parse_binary_vdf(read_file(file));
+}
+
+// Reads the file into `top` and returns its entries; a file that does not read strictly is named in the failure.
+VdfMap& read_shortcut_entries(const fs::path& file, VdfMap& top) {
+    try {
+        top = read_shortcuts(file);
+        return shortcut_entries(top);
+    } catch (const SetupError& failure) {
+        if (std::string_view(failure.what()) != unreadable) throw;
+        throw SetupError(std::string(unreadable) + ": " + path_in_message(file));
+    }
 }
 
 // Written beside, flushed, then renamed over the old file, so Steam reads either the old file or the new one.
@@ -161,23 +179,12 @@ std::string add_steam_shortcut(const fs::path& user_folder, const fs::path& fold
     const fs::path file = steam_shortcut_file(user_folder);
     const fs::path config = file.parent_path();
     VdfMap top;
-    VdfMap* read_entries = nullptr;
-    try {
-        top = read_shortcuts(file);
-        read_entries = &shortcut_entries(top);
-    } catch (const SetupError& failure) {
-        if (std::string_view(failure.what()) != unreadable) throw;
-        throw SetupError(std::string(unreadable) + ": " + path_in_message(file));
-    }
-    VdfMap& entries = *read_entries;
+    VdfMap& entries = read_shortcut_entries(file, top);
 
     VdfMap ours = steam_shortcut(folder);
-    const std::string exe = std::get<std::string>(ours[2].value);
     // Only our own entry for this folder is replaced; one for another installation stays as it is.
-    auto mine = std::find_if(entries.begin(), entries.end(), [&](const VdfNode& entry) {
-        auto existing = entry_exe(entry);
-        return existing && (*existing == exe || *existing == path_to_utf8(folder / "launch.sh"));
-    });
+    auto mine = std::find_if(entries.begin(), entries.end(),
+                             [&](const VdfNode& entry) { return starts_this_installation(entry, folder); });
     if (mine != entries.end()) {
         mine->value = std::move(ours);
     } else {
@@ -190,20 +197,9 @@ std::string add_steam_shortcut(const fs::path& user_folder, const fs::path& fold
 
 bool remove_steam_shortcut(const fs::path& file, const fs::path& folder) {
     VdfMap top;
-    VdfMap* read_entries = nullptr;
-    try {
-        top = read_shortcuts(file);
-        read_entries = &shortcut_entries(top);
-    } catch (const SetupError& failure) {
-        if (std::string_view(failure.what()) != unreadable) throw;
-        throw SetupError(std::string(unreadable) + ": " + path_in_message(file));
-    }
-    VdfMap& entries = *read_entries;
-    const std::string exe = quoted(folder / "launch.sh");
-    const auto end = std::remove_if(entries.begin(), entries.end(), [&](const VdfNode& entry) {
-        auto existing = entry_exe(entry);
-        return existing && (*existing == exe || *existing == path_to_utf8(folder / "launch.sh"));
-    });
+    VdfMap& entries = read_shortcut_entries(file, top);
+    const auto end = std::remove_if(entries.begin(), entries.end(),
+                                    [&](const VdfNode& entry) { return starts_this_installation(entry, folder); });
     if (end == entries.end()) return false;
     entries.erase(end, entries.end());
     for (std::size_t i = 0; i < entries.size(); ++i) entries[i].key = std::to_string(i);
