@@ -15,6 +15,7 @@
 #include "core/files.h"
 #include "support/build_outputs.h"
 #include "support/hostile_disc.h"
+#include "support/installation_room.h"
 #include "support/scratch_folder.h"
 
 namespace tessavon::setup {
@@ -59,6 +60,8 @@ MeasuredRun run_measured(const std::vector<std::string>& options) {
 
 TEST(HostileDisc, EachCraftedMemberFailsAsADigestMismatchInLittleMemory) {
     if (!fs::exists(demo_folder / "recipe.json")) GTEST_SKIP() << "this build carries another disc";
+    if (!testing_support::has_room_for_an_installation(fs::temp_directory_path()))
+        GTEST_SKIP() << testing_support::no_room_for_an_installation;
     for (const testing_support::HostileMember& c : testing_support::hostile_members()) {
         testing_support::ScratchFolder folder;
         const fs::path iso = folder / "hostile.iso";

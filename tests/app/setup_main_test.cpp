@@ -26,8 +26,9 @@
 #include "support/build_outputs.h"
 #include "support/child_run.h"
 #include "support/error_message.h"
-#include "support/scratch_folder.h"
+#include "support/installation_room.h"
 #include "support/scoped_variable.h"
+#include "support/scratch_folder.h"
 
 namespace tessavon::setup {
 namespace {
@@ -303,6 +304,8 @@ TEST(SetupConveniences, HelpAndVersionPrintToStandardOutputAndExitZeroWhateverMo
 TEST(SetupConveniences, ProgressPrintsEveryStatusWithItsPercentageAndOnlyWhenAsked) {
     if (!build_supports_demo_disc()) GTEST_SKIP() << "this build supports another disc";
     testing_support::ScratchFolder folder;
+    if (!testing_support::has_room_for_an_installation(folder.path()))
+        GTEST_SKIP() << testing_support::no_room_for_an_installation;
     const std::vector<std::string> install = {"--install", "--iso", (demo_folder / "Tessavon.iso").string(),
                                               "--destination", (folder / "game").string(), "--platform", "steamdeck"};
     std::vector<std::string> with_progress = install;
@@ -370,6 +373,8 @@ testing_support::ChildRun run_on_terminal(const std::vector<std::string>& option
 TEST(SetupConveniences, OnATerminalProgressRedrawsOneLineThatEndsWithTheResult) {
     if (!build_supports_demo_disc()) GTEST_SKIP() << "this build supports another disc";
     testing_support::ScratchFolder folder;
+    if (!testing_support::has_room_for_an_installation(folder.path()))
+        GTEST_SKIP() << testing_support::no_room_for_an_installation;
     const unsigned short columns = 72;
     testing_support::ChildRun shown =
         run_on_terminal({"--install", "--iso", (demo_folder / "Tessavon.iso").string(), "--destination",

@@ -8,9 +8,9 @@
 #include "core/files.h"
 #include "core/json.h"
 #include "install/destination.h"
-#include "platform/free_space.h"
 #include "support/build_outputs.h"
 #include "support/child_run.h"
+#include "support/installation_room.h"
 #include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
 
@@ -35,8 +35,8 @@ TEST(DeviceShortcutsEndToEnd, SetupAddsTheGameToSteamAndTheMenuAndBothLaunchersS
     ScopedVariable home_variable("HOME", home.c_str());
     ScopedVariable data("XDG_DATA_HOME", nullptr);
     ScopedVariable qt("QT_QPA_PLATFORM", "offscreen");
-    const auto available = platform::available_bytes(scratch.path());
-    if (!available || *available < required_free_bytes) GTEST_SKIP() << "less than 6 GiB free here";
+    if (!testing_support::has_room_for_an_installation(scratch.path()))
+        GTEST_SKIP() << testing_support::no_room_for_an_installation;
 
     const fs::path shortcuts = home / ".local/share/Steam/userdata/77777/config/shortcuts.vdf";
     const Json existing = Json::parse(R"({"shortcuts": {

@@ -12,9 +12,9 @@
 #include "core/sha256.h"
 #include "disc/disc.h"
 #include "install/destination.h"
-#include "platform/free_space.h"
 #include "support/build_outputs.h"
 #include "support/child_run.h"
+#include "support/installation_room.h"
 #include "support/scratch_folder.h"
 #include "support/tree_snapshot.h"
 
@@ -38,12 +38,12 @@ protected:
         recipe = read_json_file(demo_folder / "recipe.json");
         fs::create_directories(destination);
         // The command line checks the real free space; where a machine lacks it only the refusal can be shown.
-        const auto available = platform::available_bytes(scratch.path());
-        if (!available || *available < required_free_bytes) {
+        if (!testing_support::has_room_for_an_installation(scratch.path())) {
             const SetupRun run = install(demo_folder / "Tessavon.iso");
             EXPECT_EQ(run.exit_code, 1u);
             EXPECT_EQ(read_json_file(report).at("error"), "Setup requires at least 6 GiB of free space");
-            GTEST_SKIP() << "less than 6 GiB free here; the procedure's own tests cover installing";
+            GTEST_SKIP() << testing_support::no_room_for_an_installation
+                         << "; the procedure's own tests cover installing";
         }
     }
 

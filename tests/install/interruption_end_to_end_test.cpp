@@ -23,9 +23,9 @@
 #include "core/json.h"
 #include "core/sha256.h"
 #include "install/destination.h"
-#include "platform/free_space.h"
 #include "platform/process.h"
 #include "support/build_outputs.h"
+#include "support/installation_room.h"
 #include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
 #include "support/tree_snapshot.h"
@@ -203,8 +203,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(fs::is_regular_file(demo_folder / "Tessavon.iso")) << "the demo disc is built with the tests";
         ASSERT_TRUE(fs::is_regular_file(fault_shim)) << "the fault shim is built with the tests";
-        const auto available = platform::available_bytes(scratch.path());
-        if (!available || *available < required_free_bytes) GTEST_SKIP() << "an installation needs 6 GiB free";
+        if (!testing_support::has_room_for_an_installation(scratch.path()))
+            GTEST_SKIP() << testing_support::no_room_for_an_installation;
     }
 
     std::vector<std::string> install_options(const std::vector<std::string>& more = {}) const {

@@ -19,10 +19,10 @@
 #include "install/destination.h"
 #include "install/movie_stage.h"
 #include "movie/movie_conversion.h"
-#include "platform/free_space.h"
 #include "support/build_outputs.h"
 #include "support/child_run.h"
 #include "support/forged_movie.h"
+#include "support/installation_room.h"
 #include "support/scratch_folder.h"
 #include "support/tree_snapshot.h"
 
@@ -233,8 +233,8 @@ protected:
         }
         for (const std::string& path : movie_paths_) stems_.insert(fs::path(path).stem().string());
         ASSERT_FALSE(stems_.empty()) << "the demo disc carries movies";
-        const auto available = platform::available_bytes(scratch_.path());
-        if (!available || *available < required_free_bytes) GTEST_SKIP() << "an installation needs 6 GiB free";
+        if (!testing_support::has_room_for_an_installation(scratch_.path()))
+            GTEST_SKIP() << testing_support::no_room_for_an_installation;
     }
 
     // Runs an installation and returns its report.

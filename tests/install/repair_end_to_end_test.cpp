@@ -15,9 +15,9 @@
 #include "core/files.h"
 #include "core/json.h"
 #include "install/destination.h"
-#include "platform/free_space.h"
 #include "support/build_outputs.h"
 #include "support/child_run.h"
+#include "support/installation_room.h"
 #include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
 #include "support/tree_snapshot.h"
@@ -54,8 +54,8 @@ class RepairEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(fs::is_regular_file(demo_folder / "Tessavon.iso")) << "the demo disc is built with the tests";
-        const auto available = platform::available_bytes(scratch.path());
-        if (!available || *available < required_free_bytes) GTEST_SKIP() << "an installation needs 6 GiB free";
+        if (!testing_support::has_room_for_an_installation(scratch.path()))
+            GTEST_SKIP() << testing_support::no_room_for_an_installation;
     }
 
     // Runs setup in `mode` on the demo disc and the destination; `variables` go to the child only.

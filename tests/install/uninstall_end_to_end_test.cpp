@@ -13,9 +13,9 @@
 #include "core/files.h"
 #include "core/json.h"
 #include "install/destination.h"
-#include "platform/free_space.h"
 #include "support/build_outputs.h"
 #include "support/child_run.h"
+#include "support/installation_room.h"
 #include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
 #include "support/tree_snapshot.h"
@@ -41,8 +41,8 @@ class UninstallEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(fs::is_regular_file(demo_folder / "Tessavon.iso")) << "the demo disc is built with the tests";
-        const auto available = platform::available_bytes(scratch.path());
-        if (!available || *available < required_free_bytes) GTEST_SKIP() << "an installation needs 6 GiB free";
+        if (!testing_support::has_room_for_an_installation(scratch.path()))
+            GTEST_SKIP() << testing_support::no_room_for_an_installation;
     }
 
     ChildRun run(std::vector<std::string> options, std::vector<std::pair<const char*, std::string>> variables = {}) {

@@ -29,7 +29,8 @@ inline TreeSnapshot snapshot_tree(const std::filesystem::path& root) {
         if (status.type() == std::filesystem::file_type::symlink) {
             entry.content = std::filesystem::read_symlink(it->path()).string();
         }
-        tree.emplace(std::filesystem::relative(it->path(), root).string(), entry);
+        // Lexically: relative() would follow a link to what it names and file it under that name.
+        tree.emplace(it->path().lexically_relative(root).string(), entry);
     }
     return tree;
 }
@@ -50,7 +51,7 @@ inline std::map<std::filesystem::path, std::filesystem::file_time_type> link_eve
     std::map<std::filesystem::path, std::filesystem::file_time_type> times;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
         if (!entry.is_regular_file()) continue;
-        const std::filesystem::path relative = std::filesystem::relative(entry.path(), root);
+        const std::filesystem::path relative = entry.path().lexically_relative(root);
         std::filesystem::create_directories((links / relative).parent_path());
         std::filesystem::create_hard_link(entry.path(), links / relative);
         times[relative] = std::filesystem::last_write_time(entry.path());

@@ -11,6 +11,7 @@
 
 #include "support/build_outputs.h"
 #include "support/child_run.h"
+#include "support/installation_room.h"
 #include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
 #include "wizard/paint.h"
@@ -74,6 +75,8 @@ class PlayerJourneyTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (geteuid() != 0) GTEST_SKIP() << "needs root to run setup as another user";
+        if (!testing_support::has_room_for_an_installation(scratch_.path()))
+            GTEST_SKIP() << testing_support::no_room_for_an_installation;
         ChildRun id = testing_support::run_tool("/usr/bin/id", {"-u", player});
         if (id.exit_code != 0) {
             ChildRun add = testing_support::run_tool("/usr/sbin/useradd", {"--system", "--no-create-home", player});

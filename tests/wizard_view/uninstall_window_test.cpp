@@ -9,6 +9,7 @@
 
 #include "support/build_outputs.h"
 #include "support/child_run.h"
+#include "support/installation_room.h"
 #include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
 #include "wizard_view/window_session.h"
@@ -46,6 +47,8 @@ bool result_icon(const Screenshot& shot, Colour fill, Colour accent) {
 
 TEST(UninstallWindowTest, TheMenuActionOpensTheConfirmationAndUninstallRemovesTheGameButNotTheSave) {
     testing_support::ScratchFolder scratch;
+    if (!testing_support::has_room_for_an_installation(scratch.path()))
+        GTEST_SKIP() << testing_support::no_room_for_an_installation;
     const fs::path home = scratch / "home";
     const fs::path game = home / "Games/Tessavon";
     fs::create_directories(home);

@@ -12,6 +12,7 @@
 
 #include "support/build_outputs.h"
 #include "support/child_run.h"
+#include "support/installation_room.h"
 #include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
 #include "support/tree_snapshot.h"
@@ -130,6 +131,8 @@ TEST_F(WizardWindowTest, TheHeaderShowsItsFirstStarGradientEndsAndAccentRule) {
 }
 
 TEST_F(WizardWindowTest, TheKeyboardAloneInstallsThePortableFolder) {
+    if (!testing_support::has_room_for_an_installation(scratch_.path()))
+        GTEST_SKIP() << testing_support::no_room_for_an_installation;
     const fs::path destination = scratch_ / "out" / "Tessavon";
     auto window = open({});
     Screenshot untouched = window->wait_for("version", [](const Screenshot& s) { return page_shown(s, 0); });
@@ -177,6 +180,8 @@ TEST_F(WizardWindowTest, TheKeyboardAloneInstallsThePortableFolder) {
 }
 
 TEST_F(WizardWindowTest, TheMouseAloneInstallsThePortableFolder) {
+    if (!testing_support::has_room_for_an_installation(scratch_.path()))
+        GTEST_SKIP() << testing_support::no_room_for_an_installation;
     auto window = open({});
     window->wait_for("version", [](const Screenshot& s) { return page_shown(s, 0); });
     window->click(primary_x, footer_y);
@@ -268,6 +273,8 @@ std::vector<int> hold_movie_workers(int setup, std::chrono::seconds timeout) {
 }
 
 TEST_F(WizardWindowTest, ACancelledInstallationLeavesTheFolderAsItWasAndExitsWithOne) {
+    if (!testing_support::has_room_for_an_installation(scratch_.path()))
+        GTEST_SKIP() << testing_support::no_room_for_an_installation;
     const fs::path destination = scratch_ / "Tessavon";
     testing_support::put_file(destination / "notes.txt", "my own notes\n");
     testing_support::put_file(destination / "saves" / "slot1.dat", "saved game");

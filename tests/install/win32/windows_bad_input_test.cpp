@@ -12,9 +12,9 @@
 #include "core/json.h"
 #include "core/sha256.h"
 #include "install/destination.h"
-#include "platform/free_space.h"
 #include "support/build_outputs.h"
 #include "support/child_run.h"
+#include "support/installation_room.h"
 #include "support/scratch_folder.h"
 #include "support/windows_setup_process.h"
 
@@ -68,8 +68,8 @@ TEST(WindowsBadInput, ADestinationOnADriveThatDoesNotExistFailsWhenItsFolderCann
 
 TEST(WindowsBadInput, ASecondSetupOnAFolderARunningSetupHoldsFailsAndTheFirstFinishes) {
     ScratchFolder scratch;
-    if (auto available = platform::available_bytes(scratch.path()); !available || *available < required_free_bytes)
-        GTEST_SKIP() << "an installation needs 6 GiB free";
+    if (!testing_support::has_room_for_an_installation(scratch.path()))
+        GTEST_SKIP() << testing_support::no_room_for_an_installation;
     const fs::path destination = scratch / "game";
     const fs::path lock = destination / ".tessavon-setup.lock";
     std::vector<std::u16string> first_options;
