@@ -157,6 +157,32 @@ const UninstallPages& uninstall_pages() {
     return pages;
 }
 
+const RepairPages& repair_pages() {
+    static const RepairPages pages = [] {
+        RepairPages p;
+        p.check_label = u"Installed game";
+        p.checking_text = u"Checking the installed files... ";
+        p.review_title = u"Ready to repair";
+        p.review_subtitle = u"Some files setup installed in this folder were changed or are missing.";
+        p.changed_label = u"Changed files";
+        p.missing_label = u"Missing files";
+        p.no_files = u"None";
+        p.review_note = u"Setup moves the files you changed into a setup-repair folder inside this folder, then "
+                        u"installs every changed or missing file again. Saves, settings and files setup did not "
+                        u"install are not touched, and you can cancel until the final step.";
+        p.repair_caption = u"Repair";
+        p.installing_title = u"Repairing Tessavon";
+        p.done_title = u"Repair complete";
+        p.done_subtitle = u"Tessavon was repaired and verified.";
+        p.moved_to = u" moved to ";
+        p.failed_title = u"Repair failed";
+        p.failed_subtitle = u"Your installation was left as it was.";
+        p.cancelled_title = u"Repair cancelled";
+        return p;
+    }();
+    return pages;
+}
+
 const EditionPages& edition_pages(Host host, Platform platform) {
     const HostPages& pages = host_pages(host);
     return platform == Platform::steamdeck ? pages.steamdeck : pages.windows;

@@ -98,8 +98,30 @@ struct UninstallPages {
     Step steps[2] = {};
 };
 
+// What changes when the chosen folder holds an installation of the chosen version whose files no longer match
+// what setup installed: the check on leaving the location page, the repair's review, its progress and its end.
+struct RepairPages {
+    const char16_t* check_label = u"";   // the location page's row while the folder's installation is checked
+    const char16_t* checking_text = u"";  // followed by the share read, as in "... 42%"
+    const char16_t* review_title = u"";
+    const char16_t* review_subtitle = u"";
+    const char16_t* changed_label = u"";
+    const char16_t* missing_label = u"";
+    const char16_t* no_files = u"";  // a row without files
+    const char16_t* review_note = u"";
+    const char16_t* repair_caption = u"";  // the primary button of the review page
+    const char16_t* installing_title = u"";
+    const char16_t* done_title = u"";
+    const char16_t* done_subtitle = u"";
+    const char16_t* moved_to = u"";  // the end page's changed-files row: "2 files" + this + the repair folder's name
+    const char16_t* failed_title = u"";
+    const char16_t* failed_subtitle = u"";
+    const char16_t* cancelled_title = u"";
+};
+
 const HostPages& host_pages(Host host);
 const UninstallPages& uninstall_pages();
+const RepairPages& repair_pages();
 const EditionPages& edition_pages(Host host, Platform platform);
 
 }  // namespace tessavon::setup

@@ -11,6 +11,7 @@
 #include "core/text.h"
 #include "install/destination.h"
 #include "install/destination_probe.h"
+#include "install/installed_files.h"
 #include "wizard/wizard_texts.h"
 
 namespace fs = std::filesystem;
@@ -165,6 +166,14 @@ void Wizard::advance() {
         if (page_ == page_location) {
             options_.destination = validate_destination(options_.destination, options_);
             if (host_pages(services_.host).probe_destination) probe_destination(options_.destination);
+            options_.repair = false;
+            found_ = {};
+            std::error_code error;
+            if (services_.check_installation &&
+                fs::exists(fs::symlink_status(options_.destination / installation_metadata_name, error))) {
+                start_check();
+                return;
+            }
         }
         if (page_ == page_review) {
             start_installation();
@@ -184,6 +193,11 @@ void Wizard::back() {
     } catch (const std::exception& error) {
         show_message(WizardMessage::Kind::error, window_title, message_text(error.what()));
         return;
+    }
+    // The folder is checked again when the location page is left again: the player may have mended it.
+    if (page_ == page_review) {
+        options_.repair = false;
+        found_ = {};
     }
     --page_;
     build_page();
@@ -288,6 +302,7 @@ void Wizard::activate(ControlId id) {
 }
 
 void Wizard::set_edit_text(ControlId edit, std::u16string text) {
+    if (checking_) return;
     if (text.size() > max_edit_length) text.resize(max_edit_length);
     if (edit == ControlId::disc_edit && has_control(edit)) {
         disc_text_ = std::move(text);
@@ -367,6 +382,60 @@ void Wizard::measure_free_space() {
     if (!free_space_enough_) free_space_text_ += u" - not enough";
 }
 
+// ---- The folder's check -----------------------------------------------------------------------------------
+
+// Reading a whole installation takes seconds, so it runs on the installation's thread and events while the page
+// waits; its end decides which review follows.
+void Wizard::start_check() {
+    destination_text_ = path_text(options_.destination);
+    ++edit_revision_;
+    checking_ = true;
+    check_progress_ = 0;
+    focus_ = ControlId::cancel;
+    hover_ = ControlId::none;
+    pressed_ = ControlId::none;
+    try {
+        worker_ = std::thread([this, folder = options_.destination, platform = options_.platform] {
+            Report report;
+            report.cancel = &cancel_requested_;
+            report.callback = [this](const std::u16string& text, int value) {
+                events_.post(InstallEvent{InstallEvent::Kind::progress, value, text});
+            };
+            CheckOutcome outcome;
+            try {
+                outcome.check = services_.check_installation(folder, platform, report);
+            } catch (const std::exception& error) {
+                outcome.failed = true;
+                outcome.error_text = message_text(error.what());
+            }
+            check_outcome_ = std::move(outcome);
+            events_.post(InstallEvent{InstallEvent::Kind::completed, 0, {}});
+        });
+    } catch (...) {
+        checking_ = false;
+        focus_first();
+        throw;
+    }
+}
+
+void Wizard::finish_check() {
+    if (worker_.joinable()) worker_.join();
+    checking_ = false;
+    CheckOutcome outcome = std::move(check_outcome_);
+    if (closed_) return;
+    if (outcome.failed) {
+        focus_first();
+        show_message(WizardMessage::Kind::error, window_title, std::move(outcome.error_text));
+        return;
+    }
+    if (outcome.check.installed && !outcome.check.intact()) {
+        options_.repair = true;
+        found_ = std::move(outcome.check);
+    }
+    ++page_;
+    build_page();
+}
+
 // ---- The installation -------------------------------------------------------------------------------------
 
 void Wizard::start_installation() {
@@ -425,6 +494,14 @@ bool Wizard::handle_interrupt() {
 }
 
 void Wizard::handle(const InstallEvent& event) {
+    if (checking_) {
+        if (event.kind == InstallEvent::Kind::completed) {
+            finish_check();
+        } else {
+            check_progress_ = std::max(check_progress_, event.value);
+        }
+        return;
+    }
     if (finished_) return;
     if (event.kind == InstallEvent::Kind::completed) {
         finish_installation();
@@ -512,6 +589,7 @@ bool Wizard::has_control(ControlId id) const {
 
 bool Wizard::enabled(ControlId id) const {
     if (!has_control(id)) return false;
+    if (checking_ && id != ControlId::cancel && !is_message_button(id)) return false;
     switch (id) {
         case ControlId::primary:
             return page_ <= page_review || finished_;
@@ -564,6 +642,12 @@ std::u16string Wizard::title() const {
         if (succeeded_) return pages.done_title;
         return cancel_requested_ ? pages.stopped_title : pages.failed_title;
     }
+    if (repairing() && page_ >= page_review) {
+        const RepairPages& repair = repair_pages();
+        if (!finished_) return page_ == page_review ? repair.review_title : repair.installing_title;
+        if (succeeded_) return repair.done_title;
+        return cancel_requested_ ? repair.cancelled_title : repair.failed_title;
+    }
     const EditionPages& pages = edition();
     if (finished_) {
         if (succeeded_) return pages.done_title;
@@ -590,6 +674,11 @@ std::u16string Wizard::subtitle() const {
         if (succeeded_) return pages.done_subtitle;
         return cancel_requested_ ? pages.stopped_subtitle : pages.failed_subtitle;
     }
+    if (repairing() && page_ >= page_review && !(finished_ && cancel_requested_)) {
+        const RepairPages& repair = repair_pages();
+        if (!finished_) return page_ == page_review ? repair.review_subtitle : u"";
+        return succeeded_ ? repair.done_subtitle : repair.failed_subtitle;
+    }
     const EditionPages& pages = edition();
     if (finished_) {
         if (succeeded_) return pages.done_subtitle;
@@ -611,7 +700,10 @@ std::u16string Wizard::subtitle() const {
 
 std::u16string Wizard::primary_caption() const {
     if (finished_) return succeeded_ ? u"Finish" : u"Close";
-    if (page_ == page_review) return uninstalling_ ? uninstall_pages().uninstall_caption : edition().install_caption;
+    if (page_ == page_review) {
+        if (uninstalling_) return uninstall_pages().uninstall_caption;
+        return repairing() ? repair_pages().repair_caption : edition().install_caption;
+    }
     return u"Next";
 }
 
@@ -627,18 +719,34 @@ std::u16string Wizard::shortcuts_text() const {
     return shortcut_summary(edition(), chosen);
 }
 
-std::u16string Wizard::stayed_text() const {
-    std::vector<std::string> stayed;
-    if (result_.is_object() && result_.contains("stayed") && result_["stayed"].is_array()) {
-        for (const Json& entry : result_["stayed"]) {
-            if (entry.is_string()) stayed.push_back(entry.get<std::string>());
+namespace {
+
+std::vector<std::string> result_strings(const Json& result, const char* key) {
+    std::vector<std::string> found;
+    if (result.is_object() && result.contains(key) && result[key].is_array()) {
+        for (const Json& entry : result[key]) {
+            if (entry.is_string()) found.push_back(entry.get<std::string>());
         }
     }
-    if (stayed.empty()) return uninstall_pages().nothing_stayed;
-    const std::string count = std::to_string(stayed.size()) + (stayed.size() == 1 ? " file: " : " files: ");
-    std::string names;
-    for (const std::string& name : stayed) names += (names.empty() ? "" : ", ") + name;
-    return message_text(count + names);
+    return found;
+}
+
+}  // namespace
+
+std::u16string Wizard::stayed_text() const {
+    return file_list_text(result_strings(result_, "stayed"), uninstall_pages().nothing_stayed);
+}
+
+std::u16string Wizard::repaired_text() const {
+    const std::vector<std::string> moved = result_strings(result_, "repaired");
+    if (moved.empty() || !result_.contains("repair_folder") || !result_["repair_folder"].is_string()) {
+        return repair_pages().no_files;
+    }
+    // The folder's own name: the row above names the installation folder it is in.
+    const std::string folder = result_["repair_folder"].get<std::string>();
+    const std::string name = folder.substr(folder.find_last_of("/\\") + 1);
+    const std::string count = std::to_string(moved.size()) + (moved.size() == 1 ? " file" : " files");
+    return message_text(count) + repair_pages().moved_to + message_text(name);
 }
 
 std::vector<const OptionCard*> Wizard::made_cards() const {

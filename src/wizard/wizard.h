@@ -38,6 +38,7 @@
 #include "core/install_options.h"
 #include "core/json.h"
 #include "core/report.h"
+#include "install/installation_check.h"
 #include "wizard/dialog_keys.h"
 #include "wizard/edition_pages.h"
 #include "wizard/install_events.h"
@@ -54,6 +55,10 @@ struct WizardServices {
     std::function<Json(const InstallOptions&, const Report&)> install;
     // Removes the installation in a folder, as --uninstall does; returns its result.
     std::function<Json(const std::filesystem::path& folder, const Report&)> uninstall;
+    // What an installation of the platform in the folder still holds of its files (see installation_check.h);
+    // run off the window's thread when the location page is left for a folder with an "installation.json".
+    // Empty: no check, and no repair is offered.
+    std::function<InstallationCheck(const std::filesystem::path& folder, Platform, const Report&)> check_installation;
     std::function<std::optional<std::uint64_t>(const std::filesystem::path&)> available_bytes;
     // Where the measured folder's volume begins, as the free-space text names it; empty: the path's root ("C:\").
     // On Linux every root is "/", so the wizard mode names the mount point instead (an SD card, a USB drive).
@@ -203,6 +208,13 @@ public:
     std::u16string shortcuts_text() const;  // the shortcut row of the review and end pages
     const EditionPages& edition() const;    // the chosen version's pages on this host
     bool uninstalling() const { return uninstalling_; }
+    // The location page's folder is being checked (its controls wait, Cancel still closes).
+    bool checking() const { return checking_; }
+    int check_progress() const { return check_progress_; }
+    // The folder's installation did not verify: the review offers its repair, and the installation is one.
+    bool repairing() const { return options_.repair && !uninstalling_; }
+    const InstallationCheck& found() const { return found_; }
+    std::u16string repaired_text() const;  // the end page's row: how many changed files went where
     std::u16string stayed_text() const;  // the uninstall's result row of what stayed in the folder
 
 private:
@@ -216,6 +228,9 @@ private:
     void copy_inputs();
     void choose_platform(Platform platform);
     void measure_free_space();
+    void start_check();
+    void finish_check();
+    int end_rows_bottom() const;  // below the end page's rows: the warning, then the launch card
     void start_installation();
     void run_installation();
     void handle(const InstallEvent& event);
@@ -254,6 +269,15 @@ private:
     std::u16string status_line_;
     std::thread worker_;
     Outcome outcome_;  // written by the worker, read after the join
+    struct CheckOutcome {
+        bool failed = false;
+        InstallationCheck check;
+        std::u16string error_text;
+    };
+    CheckOutcome check_outcome_;  // the same for the folder's check
+    bool checking_ = false;
+    int check_progress_ = 0;
+    InstallationCheck found_;
     InstallEventQueue events_;
 
     // The page's controls.

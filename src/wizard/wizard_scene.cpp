@@ -111,6 +111,8 @@ void add_header(SceneBuilder& scene) {
 
 }  // namespace
 
+int Wizard::end_rows_bottom() const { return repairing() ? 369 : 341; }
+
 std::vector<ControlArea> Wizard::control_areas() const {
     std::vector<ControlArea> areas;
     auto add = [&](ControlId id, ControlKind kind, Rect rect) {
@@ -125,7 +127,8 @@ std::vector<ControlArea> Wizard::control_areas() const {
     for (std::size_t i = 0; i < edition().cards.size(); ++i) {
         add(edition().cards[i].id, ControlKind::check_card, option_card_rects[std::min<std::size_t>(i, 1)]);
     }
-    add(ControlId::launch_card, ControlKind::check_card, Rect{content_x, warning_text_.empty() ? 341 : 389, 580, 64});
+    add(ControlId::launch_card, ControlKind::check_card,
+        Rect{content_x, end_rows_bottom() + (warning_text_.empty() ? 0 : 48), 580, 64});
     add(ControlId::back, ControlKind::button, back_rect);
     add(ControlId::primary, ControlKind::primary_button, primary_rect);
     add(ControlId::cancel, ControlKind::button, cancel_rect);
@@ -268,17 +271,21 @@ Scene Wizard::scene() const {
                            true);
             }
         } else if (succeeded_) {
-            scene.box(Rect{content_x, 211, content_width, 112});
+            int y = end_rows_bottom();
+            scene.box(Rect{content_x, 211, content_width, y - 18 - 211});
             scene.row(225, pages.folder_label, path_display_text(options_.destination), palette::accent, palette::text,
                       palette::face);
             scene.row(253, u"Time taken", elapsed_text(), palette::accent, palette::text, palette::face);
             scene.row(281, u"Shortcuts", shortcuts_text(), palette::accent, palette::text, palette::face);
-            int y = 341;
+            if (repairing()) {
+                scene.row(309, repair_pages().changed_label, repaired_text(), palette::accent, palette::text,
+                          palette::face);
+            }
             if (!warning_text_.empty()) {
-                scene.push(Glyph{GlyphKind::warning, 266, 341, 18, palette::warning, 1.8});
-                scene.text(warning_text_, Rect{292, 339, 554, 40}, FontRole::body, palette::warning, Align::left,
+                scene.push(Glyph{GlyphKind::warning, 266, double(y), 18, palette::warning, 1.8});
+                scene.text(warning_text_, Rect{292, y - 2, 554, 40}, FontRole::body, palette::warning, Align::left,
                            true);
-                y = 389;
+                y += 48;
             }
             if (has_control(ControlId::launch_card)) {
                 card(ControlId::launch_card, Rect{content_x, y, content_width, 64}, u"Launch Tessavon",
@@ -339,6 +346,11 @@ Scene Wizard::scene() const {
             card(option.id, option_card_rects[std::min<std::size_t>(i, 1)], option.title,
                  can || option.unavailable == nullptr ? option.description : option.unavailable, false);
         }
+        if (checking_) {
+            const std::string share = std::to_string(check_progress_) + "%";
+            scene.row(527, repair_pages().check_label,
+                      repair_pages().checking_text + std::u16string(share.begin(), share.end()));
+        }
     } else if (page_ == page_review && uninstalling_) {
         const UninstallPages& removal = uninstall_pages();
         scene.box(Rect{content_x, 211, content_width, 108});
@@ -348,6 +360,21 @@ Scene Wizard::scene() const {
         scene.row(253, removal.removed_label, removal.removed_text, palette::failure, on, palette::face);
         scene.row(281, removal.stays_label, removal.stays_text, palette::success, on, palette::face);
         scene.text(removal.confirm_note, Rect{content_x, 339, content_width, 80}, FontRole::body, palette::muted,
+                   Align::left, true);
+    } else if (page_ == page_review && repairing()) {
+        const RepairPages& repair = repair_pages();
+        scene.box(Rect{content_x, 211, content_width, 220});
+        const Colour on = palette::text;
+        scene.row(225, u"Disc image", path_display_text(options_.iso_path), palette::accent, on, palette::face);
+        scene.row(253, u"Destination", path_display_text(options_.destination), palette::accent, on, palette::face);
+        scene.row(281, u"Platform", pages.platform_text, palette::accent, on, palette::face);
+        scene.row(309, u"Shortcuts", shortcuts_text(), palette::accent, on, palette::face);
+        scene.row(337, u"Disk space", space_required, palette::accent, on, palette::face);
+        scene.row(365, repair.changed_label, file_list_text(found_.changed, repair.no_files),
+                  found_.changed.empty() ? palette::accent : palette::warning, on, palette::face);
+        scene.row(393, repair.missing_label, file_list_text(found_.missing, repair.no_files),
+                  found_.missing.empty() ? palette::accent : palette::warning, on, palette::face);
+        scene.text(repair.review_note, Rect{content_x, 451, content_width, 80}, FontRole::body, palette::muted,
                    Align::left, true);
     } else if (page_ == page_review) {
         scene.box(Rect{content_x, 211, content_width, 164});

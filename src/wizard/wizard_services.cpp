@@ -1,5 +1,6 @@
-// The wizard's real collaborators: the disc check, the installation, the free space and the clock.
+// The wizard's real collaborators: the disc check, the folder's check, the installation, the free space, the clock.
 #include "disc/disc.h"
+#include "install/installation_check.h"
 #include "install/perform_install.h"
 #include "install/uninstall.h"
 #include "platform/free_space.h"
@@ -16,6 +17,7 @@ WizardServices default_wizard_services() {
     services.uninstall = [](const std::filesystem::path& folder, const Report& report) {
         return perform_uninstall(folder, false, report);
     };
+    services.check_installation = check_installation;
     services.available_bytes = [](const std::filesystem::path& path) { return platform::available_bytes(path); };
     services.now = [] { return std::chrono::steady_clock::now(); };
     return services;

@@ -12,6 +12,13 @@ std::u16string ascii(const std::string& text) { return std::u16string(text.begin
 
 }  // namespace
 
+std::u16string file_list_text(const std::vector<std::string>& files, std::u16string_view none) {
+    if (files.empty()) return std::u16string(none);
+    std::string text = std::to_string(files.size()) + (files.size() == 1 ? " file: " : " files: ");
+    for (std::size_t i = 0; i < files.size(); ++i) text += (i == 0 ? "" : ", ") + files[i];
+    return utf8_to_utf16(replace_invalid_utf8(text));
+}
+
 std::u16string status_message(std::u16string_view text) {
     struct Short {
         std::u16string_view prefix;

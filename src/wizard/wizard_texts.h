@@ -34,6 +34,9 @@ inline constexpr std::array<const char16_t*, 4> install_phases = {u"Check disc",
                                                                   u"Prepare movies and audio", u"Verify and finish"};
 int completed_phases(int progress);
 
+// Files named in one row, in their order: "1 file: a" or "3 files: a, b, c" (UTF-8 names); `none` without any.
+std::u16string file_list_text(const std::vector<std::string>& files, std::u16string_view none);
+
 // A path as the wizard shows it: its UTF-8 text, with bytes that are not UTF-8 shown as U+FFFD.
 std::u16string path_display_text(const std::filesystem::path& path);
 

@@ -336,6 +336,11 @@ void WizardWindow::update_controls() {
             SetWindowTextW(control, wide(wizard_.primary_caption()));
         }
     }
+    // A disabled control keeps the keyboard focus unless it is moved: it goes where the wizard has it now.
+    HWND focused = GetFocus();
+    if (focused != nullptr && IsChild(window_, focused) && !IsWindowEnabled(focused)) {
+        if (HWND wanted = GetDlgItem(window_, static_cast<int>(wizard_.focus())); wanted != nullptr) SetFocus(wanted);
+    }
     if (status_line_ != nullptr && window_text(status_line_) != wizard_.status_line()) {
         SetWindowTextW(status_line_, wide(wizard_.status_line()));
     }
