@@ -163,13 +163,13 @@ const RepairPages& repair_pages() {
         p.check_label = u"Installed game";
         p.checking_text = u"Checking the installed files... ";
         p.review_title = u"Ready to repair";
-        p.review_subtitle = u"Some files setup installed in this folder were changed or are missing.";
+        p.review_subtitle = u"Some files that setup installed in this folder were changed or are missing.";
         p.changed_label = u"Changed files";
         p.missing_label = u"Missing files";
         p.no_files = u"None";
         p.review_note = u"Setup moves the files you changed into a setup-repair folder inside this folder, then "
-                        u"installs every changed or missing file again. Saves, settings and files setup did not "
-                        u"install are not touched, and you can cancel until the final step.";
+                        u"installs every changed or missing file again. Saves, settings and your other files are "
+                        u"not touched, and you can cancel until the final step.";
         p.repair_caption = u"Repair";
         p.installing_title = u"Repairing Tessavon";
         p.done_title = u"Repair complete";

@@ -146,7 +146,7 @@ bool Wizard::usable(const OptionCard& card) const {
 }
 
 void Wizard::advance() {
-    if (message_ || closed_) return;
+    if (message_ || closed_ || checking_) return;
     if (finished_) {
         if (succeeded_ && has_control(ControlId::launch_card) && launch_checked_) {
             try {

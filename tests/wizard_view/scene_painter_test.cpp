@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <future>
 
 #include "wizard/wizard_fixture.h"
 
@@ -67,6 +68,43 @@ TEST_F(PaintedWizardTest, TheShadeOfAMessageCoversTheBackgroundAroundTheLayout) 
     }
     const Colour steps_shaded = deck.pixel(120, 600);
     EXPECT_LT(steps_shaded.r + steps_shaded.g + steps_shaded.b, step_list.r + step_list.g + step_list.b);
+}
+
+// Leaving the location page for an installed folder: the check's row sits below the cards, above the footer.
+TEST_F(PaintedWizardTest, TheFolderCheckShowsItsRowBelowTheCards) {
+    std::promise<void> go;
+    std::shared_future<void> gate = go.get_future().share();
+    WizardServices services = this->services();
+    services.check_installation = [gate](const std::filesystem::path&, Platform, const Report& report) {
+        report.callback(u"Check the installed game", 37);
+        gate.wait();
+        return InstallationCheck{};
+    };
+    InstallOptions options;
+    options.platform = Platform::windows;
+    options.iso_path = demo_iso;
+    options.destination = scratch / "Tessavon";
+    testing_support::put_file(scratch / "Tessavon/installation.json", "{}");
+    wizard_.emplace(options, services);
+    Wizard& wizard = *wizard_;
+    next(wizard);
+    next(wizard);
+    wizard.advance();
+    ASSERT_TRUE(wizard.wait_for_install_event(std::chrono::seconds(10)));
+    wizard.handle_install_events();
+    frame.render(wizard.scene().items);
+    EXPECT_EQ(frame.pixel(285, 538), palette::accent) << "the row's dot";
+    int lit = 0;
+    for (int x = 430; x < 700; ++x) {
+        for (int y = 530; y < 546; ++y) lit += frame.pixel(x, y).r > 150 ? 1 : 0;
+    }
+    EXPECT_GT(lit, 50) << "the row's value";
+    for (int x = 266; x < 846; x += 4) EXPECT_NE(frame.pixel(x, 520), palette::accent) << "clear of the cards: " << x;
+    go.set_value();
+    while (wizard.checking()) {
+        wizard.wait_for_install_event(std::chrono::milliseconds(100));
+        wizard.handle_install_events();
+    }
 }
 
 }  // namespace
