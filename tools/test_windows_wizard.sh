@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Tests the Windows wizard under Wine and Xvfb: its GDI painting read back at the pixels, then the real
 # tessavon-setup.exe used through its window as a person would (a wrong disc, a cancelled and a complete
-# installation of the disc image); the complete one is verified and its shortcuts read back. The screenshots of
+# installation of the disc image, its repair and its uninstall); the complete one is verified and its shortcuts
+# read back. The screenshots of
 # every page stay in <windows-build-folder>/wizard-screens as BMP files.
 # Usage: tools/test_windows_wizard.sh <windows-build-folder> <disc image>
 set -euo pipefail
@@ -90,8 +91,14 @@ for link in "$users"/*/Desktop/Tessavon.lnk "$users"/*/AppData/Roaming/Microsoft
   fi
 done
 
-# The list of programs' UninstallString opens the uninstall in the window; it takes the shortcuts along.
+# The player changes the installation; the wizard opened on it again offers the repair, which then verifies.
 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
+run "the repair in the window" "$driver" repair "$setup" "$disc" "$(install_folder installed)" \
+  "$(windows_path "$screens")"
+run "--verify-installation of the repaired folder" "$windows/bin/tessavon-setup.exe" --verify-installation \
+  "$(install_folder installed)\\data"
+
+# The list of programs' UninstallString opens the uninstall in the window; it takes the shortcuts along.
 run "the uninstall in the window" "$driver" uninstall "$setup" "$disc" "$(install_folder installed)" \
   "$(windows_path "$screens")"
 for link in "$users"/*/Desktop/Tessavon.lnk "$users"/*/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs/Tessavon/Tessavon.lnk; do

@@ -8,6 +8,8 @@
 //   tessavon-wizard-driver wrong-disc <setup.exe> <iso> <destination> <screenshots folder>
 //   tessavon-wizard-driver scaled     <setup.exe> <iso> <destination> <screenshots folder>   (at 144 DPI; the
 //                                     destination is not given to setup, which proposes its default)
+//   tessavon-wizard-driver repair     <setup.exe> <iso> <installation> <screenshots folder>   (the installation
+//                                     changed by the player first: its game and a data file)
 //   tessavon-wizard-driver uninstall  <setup.exe> <iso> <installation> <screenshots folder>   (its copy of setup
 //                                     in the window, as the list of programs' UninstallString runs it)
 //
@@ -722,6 +724,75 @@ int scaled(const fs::path& setup, const fs::path& iso) {
     return 0;
 }
 
+std::string file_bytes(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+// The player patched the game and a data file; the wizard, opened again on the folder, checks it when the location
+// page is left, offers the repair, moves both aside into the repair folder and installs them again.
+int repair(const fs::path& setup, const fs::path& iso, const fs::path& destination) {
+    const fs::path game = destination / "tessavon.exe";
+    fs::path data_file;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(destination / "data")) {
+        if (entry.is_regular_file() && entry.path().filename() != "manifest.json") {
+            data_file = entry.path();
+            break;
+        }
+    }
+    if (data_file.empty()) fatal("the installation has no data file");
+    const std::string game_bytes = file_bytes(game);
+    const std::string data_bytes = file_bytes(data_file);
+    std::ofstream(game, std::ios::binary | std::ios::app) << "patched";
+    std::ofstream(data_file, std::ios::binary | std::ios::app) << "edited";
+
+    Setup run(setup, {L"--iso", iso.wstring(), L"--destination", destination.wstring()});
+    HWND window = run.window;
+    wait_for_title(window, L"Choose a version", 30);
+    click(window, id_primary);
+    wait_for_title(window, L"Game disc", 30);
+    click(window, id_primary);
+    wait_for_title(window, L"Install location", 60);
+    // The same shortcuts as the installation made, so that the repaired one still lists both.
+    click(window, id_desktop_card);
+    check(wait_until([&] { return is_checked(window, id_desktop_card); }, 10), "the desktop card checks");
+    click(window, id_primary);
+
+    wait_for_title(window, L"Ready to repair", 120);
+    const Capture review = shoot(window, "repair-review");
+    check(text_of(control(window, id_primary)) == L"Repair", "the primary button reads Repair");
+    check(IsWindowEnabled(control(window, id_back)) != FALSE, "Back leads to another folder");
+    expect_pixel(review, 285, 365 + 11, hex(0xFFAA40), "the orange dot of the changed files");
+    expect_pixel(review, 285, 393 + 11, accent, "the dot of no missing files");
+    check(file_bytes(game) == game_bytes + "patched", "nothing changes before Repair");
+    click(window, id_primary);
+
+    wait_for_title(window, L"Repair complete", 1500);
+    const Capture done = shoot(window, "repair-complete");
+    check_result_icon(done, hex(0x54D696), hex(0x0E2E22), "the success");
+    expect_pixel(done, 285, 309 + 11, accent, "the row of where the changed files went");
+    check(file_bytes(game) == game_bytes, "the game is installed again");
+    check(file_bytes(data_file) == data_bytes, "the data file is installed again");
+    fs::path kept;
+    for (const fs::directory_entry& entry : fs::directory_iterator(destination)) {
+        if (entry.path().filename().wstring().starts_with(L"setup-repair-")) kept = entry.path();
+    }
+    check(!kept.empty(), "a repair folder is made");
+    if (!kept.empty()) {
+        check(file_bytes(kept / "tessavon.exe") == game_bytes + "patched", "the patched game is kept");
+        check(file_bytes(kept / fs::relative(data_file, destination)) == data_bytes + "edited",
+              "the edited data file is kept at its place");
+    }
+    click(window, id_launch_card);
+    check(wait_until([&] { return !is_checked(window, id_launch_card); }, 10), "Launch Tessavon unchecks");
+    click(window, id_primary);
+    const DWORD code = run.wait_for_exit(60);
+    check(code == 0, "the exit code after a repair is " + std::to_string(code));
+    return 0;
+}
+
 // The list of programs' entry opens the installation's copy of setup in its window: the confirmation, one click
 // on Uninstall, the result page; the player's file stays.
 int uninstall(const fs::path& destination) {
@@ -781,6 +852,8 @@ int wmain(int argc, wchar_t** argv) {
             cancel(setup, iso, destination);
         } else if (scenario == L"scaled") {
             scaled(setup, iso);
+        } else if (scenario == L"repair") {
+            repair(setup, iso, destination);
         } else if (scenario == L"uninstall") {
             uninstall(destination);
         } else if (scenario == L"wrong-disc") {
