@@ -11,10 +11,9 @@
 
 #include "core/files.h"
 #include "core/json.h"
-#include "install/destination.h"
-#include "platform/free_space.h"
 #include "support/build_outputs.h"
 #include "support/child_run.h"
+#include "support/installation_room.h"
 #include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
 #include "wizard_view/window_session.h"
@@ -51,8 +50,8 @@ bool success_icon(const Screenshot& shot) {
 
 TEST(RepairWindowTest, TheWizardOffersTheRepairOfAChangedInstallationAndMovesTheChangedFilesAside) {
     testing_support::ScratchFolder scratch;
-    const auto available = platform::available_bytes(scratch.path());
-    if (!available || *available < required_free_bytes) GTEST_SKIP() << "an installation needs 6 GiB free";
+    if (!testing_support::has_room_for_an_installation(scratch.path()))
+        GTEST_SKIP() << testing_support::no_room_for_an_installation;
     const fs::path home = scratch / "home";
     const fs::path game = home / "Games/Tessavon";
     const fs::path iso = testing_support::demo_folder / "Tessavon.iso";
