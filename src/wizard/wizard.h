@@ -23,6 +23,8 @@
 //   of the system (WizardServices::interrupted) is seen by handle_install_events() (and handle_install_event()),
 //   so a view calls handle_install_events() at least once a second even while nothing else happens.
 // - Text measuring: set_text_measure() with the view's real fonts, so wrapped boxes get their height.
+// - Leaving the location page for a folder with an installation checks it on the installation's thread, through
+//   the same events (checking() meanwhile); the page's controls but Cancel are disabled until it ends.
 #pragma once
 
 #include <atomic>
