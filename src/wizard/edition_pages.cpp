@@ -167,9 +167,10 @@ const RepairPages& repair_pages() {
         p.changed_label = u"Changed files";
         p.missing_label = u"Missing files";
         p.no_files = u"None";
-        p.review_note = u"Setup moves the files you changed into a setup-repair folder inside this folder, then "
-                        u"installs every changed or missing file again. Saves, settings and your other files are "
-                        u"not touched, and you can cancel until the final step.";
+        p.review_note =
+            u"Setup moves the files you changed into a setup-repair folder inside this folder, then "
+            u"installs every changed or missing file again. Saves, settings and your other files are "
+            u"not touched, and you can cancel until the final step.";
         p.repair_caption = u"Repair";
         p.installing_title = u"Repairing Tessavon";
         p.done_title = u"Repair complete";

@@ -101,7 +101,7 @@ struct UninstallPages {
 // What changes when the chosen folder holds an installation of the chosen version whose files no longer match
 // what setup installed: the check on leaving the location page, the repair's review, its progress and its end.
 struct RepairPages {
-    const char16_t* check_label = u"";   // the location page's row while the folder's installation is checked
+    const char16_t* check_label = u"";    // the location page's row while the folder's installation is checked
     const char16_t* checking_text = u"";  // followed by the share read, as in "... 42%"
     const char16_t* review_title = u"";
     const char16_t* review_subtitle = u"";

@@ -111,7 +111,9 @@ void add_header(SceneBuilder& scene) {
 
 }  // namespace
 
-int Wizard::end_rows_bottom() const { return repairing() ? 369 : 341; }
+int Wizard::end_rows_bottom() const {
+    return repairing() ? 369 : 341;
+}
 
 std::vector<ControlArea> Wizard::control_areas() const {
     std::vector<ControlArea> areas;

@@ -31,12 +31,17 @@ public:
         for (const auto& [path, content] : program_files) files.push_back(record(folder(), path, content));
         Json assets = Json::array();
         for (const auto& [path, content] : data_files) assets.push_back(record(folder() / "data", path, content));
-        Json metadata = {{"format", 1},    {"product", "TessavonNative"}, {"version", "0.1.0"},
-                         {"platform", "steamdeck"}, {"source", Json::object()},   {"files", files},
+        Json metadata = {{"format", 1},
+                         {"product", "TessavonNative"},
+                         {"version", "0.1.0"},
+                         {"platform", "steamdeck"},
+                         {"source", Json::object()},
+                         {"files", files},
                          {"shortcuts", Json::array()}};
         write_file(folder() / "installation.json", to_json_text(metadata));
-        Json manifest = {{"format", 1},         {"layout_version", 2},    {"game", "SLUS_990.77"},
-                         {"source", Json::object()}, {"assets", assets}, {"deferred", Json::array()}};
+        Json manifest = {{"format", 1},           {"layout_version", 2},
+                         {"game", "SLUS_990.77"}, {"source", Json::object()},
+                         {"assets", assets},      {"deferred", Json::array()}};
         write_file(folder() / "data/manifest.json", to_json_text(manifest));
     }
 
@@ -79,60 +84,98 @@ TEST(CheckInstallation, FindsTheOwnedFilesThatChangedOrWentMissingAndNothingElse
              write_file(f.folder() / "data/saves/slot1.sav", "a save");
              write_file(f.folder() / "notes.txt", "mine");
          },
-         deck, true, {}, {}},
+         deck,
+         true,
+         {},
+         {}},
         {"a data file's last byte changed",
-         [](const InstalledFolder& f) { write_file(f.folder() / "data/textures/a.bmp", "BM picturE"); }, deck, true,
-         {"data/textures/a.bmp"}, {}},
+         [](const InstalledFolder& f) { write_file(f.folder() / "data/textures/a.bmp", "BM picturE"); },
+         deck,
+         true,
+         {"data/textures/a.bmp"},
+         {}},
         {"an empty data file that grew",
-         [](const InstalledFolder& f) { write_file(f.folder() / "data/media/movies/intro.mp4", "x"); }, deck, true,
-         {"data/media/movies/intro.mp4"}, {}},
+         [](const InstalledFolder& f) { write_file(f.folder() / "data/media/movies/intro.mp4", "x"); },
+         deck,
+         true,
+         {"data/media/movies/intro.mp4"},
+         {}},
         {"a program file and a data file deleted, another program file changed",
          [](const InstalledFolder& f) {
              fs::remove(f.folder() / "lib/libgame.so");
              fs::remove(f.folder() / "data/text/menu.tsv");
              write_file(f.folder() / "tessavon", "a patched runtime");
          },
-         deck, true, {"tessavon"}, {"lib/libgame.so", "data/text/menu.tsv"}},
+         deck,
+         true,
+         {"tessavon"},
+         {"lib/libgame.so", "data/text/menu.tsv"}},
         {"a folder where a data file was",
          [](const InstalledFolder& f) {
              fs::remove(f.folder() / "data/text/menu.tsv");
              fs::create_directories(f.folder() / "data/text/menu.tsv");
          },
-         deck, true, {"data/text/menu.tsv"}, {}},
+         deck,
+         true,
+         {"data/text/menu.tsv"},
+         {}},
         {"the whole data folder deleted: its manifest lists nothing",
-         [](const InstalledFolder& f) { fs::remove_all(f.folder() / "data"); }, deck, true, {}, {}},
+         [](const InstalledFolder& f) { fs::remove_all(f.folder() / "data"); },
+         deck,
+         true,
+         {},
+         {}},
         {"a path listed twice is one file",
          [](const InstalledFolder& f) {
              f.edit_json(f.folder() / "data/manifest.json", [](Json& m) { m["assets"].push_back(m["assets"][0]); });
              fs::remove(f.folder() / "data/textures/a.bmp");
          },
-         deck, true, {}, {"data/textures/a.bmp"}},
+         deck,
+         true,
+         {},
+         {"data/textures/a.bmp"}},
         {"a data manifest of another layout is not looked into",
          [](const InstalledFolder& f) {
              f.edit_json(f.folder() / "data/manifest.json", [](Json& m) { m["layout_version"] = 1; });
              fs::remove(f.folder() / "data/textures/a.bmp");
          },
-         deck, true, {}, {}},
+         deck,
+         true,
+         {},
+         {}},
         {"the other version asked", [](const InstalledFolder&) {}, Platform::windows, false, {}, {}},
         {"metadata without a platform is the Windows version's",
          [](const InstalledFolder& f) {
              f.edit_json(f.folder() / "installation.json", [](Json& m) { m.erase("platform"); });
              fs::remove(f.folder() / "tessavon");
          },
-         Platform::windows, true, {}, {"tessavon"}},
+         Platform::windows,
+         true,
+         {},
+         {"tessavon"}},
         {"another product's metadata",
          [](const InstalledFolder& f) {
              f.edit_json(f.folder() / "installation.json", [](Json& m) { m["product"] = "Other"; });
          },
-         deck, false, {}, {}},
+         deck,
+         false,
+         {},
+         {}},
         {"an interrupted installation's journal",
          [](const InstalledFolder& f) {
              write_file(f.folder() / ".tessavon-setup.journal", "{}");
              fs::remove(f.folder() / "tessavon");
          },
-         deck, false, {}, {}},
-        {"no installation metadata", [](const InstalledFolder& f) { fs::remove(f.folder() / "installation.json"); },
-         deck, false, {}, {}},
+         deck,
+         false,
+         {},
+         {}},
+        {"no installation metadata",
+         [](const InstalledFolder& f) { fs::remove(f.folder() / "installation.json"); },
+         deck,
+         false,
+         {},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -96,8 +96,7 @@ TEST_F(WizardRepairTest, AnInstallationThatNoLongerMatchesIsOfferedItsRepairAndA
     };
     const Case cases[] = {
         {"intact", [](const fs::path&) {}, false, "", ""},
-        {"a data file changed",
-         [](const fs::path& f) { write_file(f / "data/textures/a.bmp", "BM pictures"); }, true,
+        {"a data file changed", [](const fs::path& f) { write_file(f / "data/textures/a.bmp", "BM pictures"); }, true,
          "1 file: data/textures/a.bmp", "None"},
         {"the program deleted", [](const fs::path& f) { fs::remove(f / "tessavon.exe"); }, true, "None",
          "1 file: tessavon.exe"},
@@ -124,7 +123,8 @@ TEST_F(WizardRepairTest, AnInstallationThatNoLongerMatchesIsOfferedItsRepairAndA
         EXPECT_EQ(utf8(wizard.title()), c.repair ? "Ready to repair" : "Ready to install");
         EXPECT_EQ(utf8(wizard.primary_caption()), c.repair ? "Repair" : "Install");
         if (c.repair) {
-            EXPECT_EQ(utf8(wizard.subtitle()), "Some files that setup installed in this folder were changed or are missing.");
+            EXPECT_EQ(utf8(wizard.subtitle()),
+                      "Some files that setup installed in this folder were changed or are missing.");
             EXPECT_EQ(row(wizard, "Changed files"), c.changed);
             EXPECT_EQ(row(wizard, "Missing files"), c.missing);
             EXPECT_EQ(row(wizard, "Destination"), utf8(path_display_text(folder)));
@@ -235,12 +235,11 @@ TEST_F(WizardRepairTest, TheEndOfARepairSaysWhereTheChangedFilesWentAndKeepsTheL
          "Repair complete", "Tessavon was repaired and verified.", "2 files moved to setup-repair-20270102T233000Z"},
         {"only missing files",
          [&] {
-             script.play(
-                 ScriptedInstall::Succeed{Json{{"warnings", Json::array()}, {"repaired", Json::array()}}});
+             script.play(ScriptedInstall::Succeed{Json{{"warnings", Json::array()}, {"repaired", Json::array()}}});
          },
          "Repair complete", "Tessavon was repaired and verified.", "None"},
-        {"failed", [&] { script.play(ScriptedInstall::Fail{"Missing disc resource: /archive/x.a"}); },
-         "Repair failed", "Your installation was left as it was.", "(no row)"},
+        {"failed", [&] { script.play(ScriptedInstall::Fail{"Missing disc resource: /archive/x.a"}); }, "Repair failed",
+         "Your installation was left as it was.", "(no row)"},
         {"cancelled",
          [&] {
              wizard_->cancel();

@@ -33,10 +33,14 @@ std::string file_text(const fs::path& path) {
     return text.str();
 }
 
-bool on_step(const Screenshot& shot, int step) { return shot.has(33, 147 + 52 * step, palette::accent); }
+bool on_step(const Screenshot& shot, int step) {
+    return shot.has(33, 147 + 52 * step, palette::accent);
+}
 
 // A row's dot (7 x 7 at x 282, 8 below the row's top) in its colour.
-bool row_dot(const Screenshot& shot, int row_y, Colour colour) { return shot.has(285, row_y + 11, colour); }
+bool row_dot(const Screenshot& shot, int row_y, Colour colour) {
+    return shot.has(285, row_y + 11, colour);
+}
 
 bool success_icon(const Screenshot& shot) {
     if (!shot.has(272, 161, palette::success_fill)) return false;
