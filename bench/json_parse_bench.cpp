@@ -1,6 +1,6 @@
 // Reading a large JSON document (the recipe, a data manifest) into the ordered_json values setup works on: the
-// JSON library's own parser, as setup reads it, beside simdjson parsing the same text into its own form, and
-// simdjson's form turned into the same ordered_json values (what a faster reader behind our interface would cost).
+// JSON library's own parser, setup's quick reader (what setup reads with), simdjson parsing the same text into its
+// own form, and simdjson's form turned into the same ordered_json values.
 // Usage: json_parse_bench [--file <document>] [Google Benchmark options]; the default is the demo disc's recipe.
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
@@ -8,10 +8,12 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "core/files.h"
 #include "core/json.h"
+#include "core/json_reader.h"
 
 using namespace tessavon::setup;
 
@@ -54,7 +56,15 @@ Json to_json(simdjson::dom::element element) {
 }
 
 void nlohmann_ordered_json(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(parse_json(document_text));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Json::parse(document_text.begin(), document_text.end(), nullptr, true, false));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document_text.size()));
+}
+
+void quick_reader_ordered_json(benchmark::State& state) {
+    const std::optional<Json> check = read_json_quickly(document_text);
+    if (!check || *check != Json::parse(document_text)) state.SkipWithError("the quick reader's values differ");
+    for (auto _ : state) benchmark::DoNotOptimize(read_json_quickly(document_text));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document_text.size()));
 }
 
@@ -78,6 +88,7 @@ void simdjson_into_ordered_json(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(nlohmann_ordered_json)->Unit(benchmark::kMillisecond);
+BENCHMARK(quick_reader_ordered_json)->Unit(benchmark::kMillisecond);
 BENCHMARK(simdjson_own_form)->Unit(benchmark::kMillisecond);
 BENCHMARK(simdjson_into_ordered_json)->Unit(benchmark::kMillisecond);
 

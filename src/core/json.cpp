@@ -1,6 +1,8 @@
 // JSON serialisation shared by reports, manifests, recipes and movie metadata.
 #include "core/json.h"
 
+#include "core/json_reader.h"
+
 namespace tessavon::setup {
 
 std::string to_json_text(const Json& document) {
@@ -10,6 +12,8 @@ std::string to_json_text(const Json& document) {
 }
 
 Json parse_json(std::string_view text) {
+    if (std::optional<Json> document = read_json_quickly(text)) return std::move(*document);
+    // Malformed text, or a form the quick reader leaves alone: the library reads it and words any error.
     return Json::parse(text.begin(), text.end(), nullptr, true, false);
 }
 
