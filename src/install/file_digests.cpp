@@ -35,6 +35,11 @@ FileDigests::Shard& FileDigests::shard_of(const fs::path::string_type& text) con
     return shards_[std::hash<fs::path::string_type>{}(text) % shard_count];
 }
 
+std::string FileDigests::of(const fs::path& file, const platform::FileIdentity& now) {
+    if (std::optional<std::string> digest = known(file, now)) return *digest;
+    return of(file);
+}
+
 std::optional<std::string> FileDigests::known(const fs::path& file) const {
     const Shard& shard = shard_of(file.native());
     {
@@ -43,9 +48,14 @@ std::optional<std::string> FileDigests::known(const fs::path& file) const {
     }
     const std::optional<platform::FileIdentity> now = platform::file_identity(file);
     if (!now) return std::nullopt;
+    return known(file, *now);
+}
+
+std::optional<std::string> FileDigests::known(const fs::path& file, const platform::FileIdentity& now) const {
+    const Shard& shard = shard_of(file.native());
     std::lock_guard lock(shard.mutex);
     auto kept = shard.kept.find(file.native());
-    if (kept == shard.kept.end() || kept->second.identity != *now) return std::nullopt;
+    if (kept == shard.kept.end() || kept->second.identity != now) return std::nullopt;
     return kept->second.digest;
 }
 

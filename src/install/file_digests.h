@@ -22,8 +22,12 @@ class FileDigests {
 public:
     // The digest of the file (hash_file), read unless it is known.
     std::string of(const std::filesystem::path& file);
+    // The same, for a file whose identity the caller has just read.
+    std::string of(const std::filesystem::path& file, const platform::FileIdentity& now);
     // The digest kept for the file as it is now, if any.
     std::optional<std::string> known(const std::filesystem::path& file) const;
+    // The digest kept for the file with the identity the caller has just read, if any.
+    std::optional<std::string> known(const std::filesystem::path& file, const platform::FileIdentity& now) const;
     // The file is about to be replaced.
     void forget(const std::filesystem::path& file);
 

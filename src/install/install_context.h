@@ -21,6 +21,7 @@ struct InstallContext {
     InstalledFiles& files;
     InstallTransaction& transaction;
     PhaseTimer& timer;
+    ManifestReadAhead* read_ahead;       // hashing the files already in the folder; may be null
     Json warnings;                       // the result's "warnings" so far
     std::uint64_t reused = 0;            // the result's "reused_assets"
     std::uint64_t converted_movies = 0;  // the result's "converted_movies"

@@ -129,8 +129,14 @@ void strip_picture_size(Json& asset) {
 }  // namespace
 
 InstalledFiles::InstalledFiles(const SetupPackage& package, const InstallOptions& options, const fs::path& folder,
-                               const Report& report)
-    : package_(package), options_(options), report_(report), folder_(folder), data_folder_(folder / data_folder_name) {
+                               const Report& report, FileDigests* digests)
+    : package_(package),
+      options_(options),
+      report_(report),
+      folder_(folder),
+      data_folder_(folder / data_folder_name),
+      own_digests_(digests == nullptr ? std::make_unique<FileDigests>() : nullptr),
+      digests_(digests == nullptr ? own_digests_.get() : digests) {
     if (options.repair) repair_.emplace(folder_, std::chrono::system_clock::now());
 }
 
@@ -138,7 +144,7 @@ bool InstalledFiles::keep_if_changed(const fs::path& target, const Json& listed_
     if (!repair_) return false;
     std::error_code error;
     if (!fs::is_regular_file(fs::symlink_status(target, error))) return false;
-    if (listed_digest.is_string() && digests_.of(target) == listed_digest.get<std::string>()) return false;
+    if (listed_digest.is_string() && digests_->of(target) == listed_digest.get<std::string>()) return false;
     repair_->keep(transaction(), target);
     return true;
 }
@@ -193,25 +199,96 @@ void InstalledFiles::check_program_files() const {
     }
 }
 
-ManifestReadAhead::ManifestReadAhead(const fs::path& manifest)
-    : read_(std::async(std::launch::async, [manifest] {
-          Read read;
-          try {
-              // Only a plain file in a plain folder: anything else is refused in its turn, and a pipe could block.
-              std::error_code error;
-              if (!fs::is_directory(fs::symlink_status(manifest.parent_path(), error)) ||
-                  !fs::is_regular_file(fs::symlink_status(manifest, error)))
-                  return read;
-              read.bytes = read_file(manifest);
-              read.document = parse_json(as_text(read.bytes));
-          } catch (const std::exception&) {
-              // whatever fails here fails again, in its turn, where the manifest is read
-          }
-          return read;
-      })) {}
+namespace {
+
+// A file to hash ahead: a manifest path below the data folder, or a path of its own.
+struct AheadFile {
+    std::string listed;
+    fs::path path;
+    std::uint64_t bytes = 0;
+};
+
+// The files the manifest lists (each record with a text path and a size) and the extra files, largest first, so
+// that the threads end together.
+std::vector<AheadFile> files_to_hash(const std::optional<Json>& manifest, std::vector<fs::path> extra) {
+    std::vector<AheadFile> files;
+    if (manifest && manifest->is_object() && manifest->contains("assets") && manifest->at("assets").is_array()) {
+        for (const Json& asset : manifest->at("assets")) {
+            if (!asset.is_object()) continue;
+            const auto path = asset.find("path");
+            const auto bytes = asset.find("bytes");
+            if (path == asset.end() || !path->is_string() || bytes == asset.end() || !bytes->is_number_unsigned())
+                continue;
+            files.push_back({path->get<std::string>(), {}, bytes->get<std::uint64_t>()});
+        }
+    }
+    for (fs::path& path : extra) {
+        std::error_code error;
+        const std::uintmax_t bytes = fs::file_size(path, error);
+        if (!path.empty() && !error) files.push_back({{}, std::move(path), bytes});
+    }
+    std::stable_sort(files.begin(), files.end(),
+                     [](const AheadFile& a, const AheadFile& b) { return a.bytes > b.bytes; });
+    return files;
+}
+
+// Only plain files are read: a path through a link, or a pipe, is left to the checks, which refuse or skip it.
+void hash_ahead(const fs::path& data_folder, const std::vector<AheadFile>& files, FileDigests& digests,
+                const std::atomic<bool>& stop) {
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < files.size() && !stop; i = next++) {
+            try {
+                const fs::path path =
+                    files[i].listed.empty() ? files[i].path : installed_path(data_folder, files[i].listed);
+                std::error_code error;
+                if (fs::is_regular_file(fs::symlink_status(path, error))) digests.of(path);
+            } catch (const std::exception&) {
+                // the check that needs this file reads it again and meets the failure in its turn
+            }
+        }
+    };
+    const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(
+        {platform::logical_processors(), 8, std::max<std::size_t>(files.size(), 1)}));
+    std::vector<std::jthread> workers;
+    for (unsigned i = 1; i < threads; ++i) workers.emplace_back(work);
+    work();
+}
+
+}  // namespace
+
+ManifestReadAhead::ManifestReadAhead(const fs::path& manifest, FileDigests* digests, std::vector<fs::path> extra)
+    : read_(promised_.get_future()),
+      thread_([this, manifest, digests, extra = std::move(extra)]() mutable {
+          run(manifest, digests, std::move(extra));
+      }) {}
+
+void ManifestReadAhead::run(fs::path manifest, FileDigests* digests, std::vector<fs::path> extra) {
+    Read read;
+    try {
+        // Only a plain file in a plain folder: anything else is refused in its turn, and a pipe could block.
+        std::error_code error;
+        if (fs::is_directory(fs::symlink_status(manifest.parent_path(), error)) &&
+            fs::is_regular_file(fs::symlink_status(manifest, error))) {
+            read.bytes = read_file(manifest);
+            read.document = parse_json(as_text(read.bytes));
+        }
+    } catch (const std::exception&) {
+        // whatever fails here fails again, in its turn, where the manifest is read
+    }
+    std::vector<AheadFile> files;
+    try {
+        if (digests != nullptr) files = files_to_hash(read.document, std::move(extra));
+    } catch (const std::exception&) {
+        files.clear();
+    }
+    promised_.set_value(std::move(read));
+    if (digests != nullptr) hash_ahead(manifest.parent_path(), files, *digests, stop_);
+}
 
 ManifestReadAhead::~ManifestReadAhead() {
-    if (read_.valid()) read_.wait();
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
 }
 
 Json ManifestReadAhead::document(std::string_view text) {
@@ -220,6 +297,10 @@ Json ManifestReadAhead::document(std::string_view text) {
         if (read.document && as_text(read.bytes) == text) return std::move(*read.document);
     }
     return parse_json(text);
+}
+
+void ManifestReadAhead::wait_for_digests() {
+    if (thread_.joinable()) thread_.join();
 }
 
 void InstalledFiles::check_existing_data_folder(ManifestReadAhead* ahead) {
@@ -318,9 +399,11 @@ void InstalledFiles::record_asset(Json asset) {
     ++installed_count_;
 }
 
-Json InstalledFiles::build_data_manifest(const Json& source_identity, const Json& deferred) const {
+Json InstalledFiles::build_data_manifest(const Json& source_identity, const Json& deferred) {
     Json assets = Json::array();
-    for (const auto& [path, record] : installed_assets_) assets.push_back(record);
+    assets.get_ref<Json::array_t&>().reserve(installed_assets_.size());
+    for (auto& [path, record] : installed_assets_) assets.push_back(std::move(record));
+    installed_assets_.clear();
     Json manifest = Json::object();
     manifest["format"] = 1;
     manifest["layout_version"] = installed_layout_version;
@@ -383,11 +466,11 @@ void InstalledFiles::install_setup_copy(Json& metadata) {
     if (source.empty()) return;
     report_.check_cancel();
     const fs::path target = installed_path(folder_, setup_copy_name);
-    const std::string digest = hash_file(source);
+    const std::string digest = digests_->of(source);
     fs::file_status status = followed_status(target);
     if (fs::exists(status)) {
         require(fs::is_regular_file(status), "A program filename is already a directory");
-        const std::string current = digests_.of(target);
+        const std::string current = digests_->of(target);
         if (current != digest) {
             // A file of that name that is not ours (another setup the player put there) stays, and the
             // installation keeps no copy: the copy is a convenience, not worth refusing the folder for.
@@ -398,7 +481,7 @@ void InstalledFiles::install_setup_copy(Json& metadata) {
     }
     // Run from the copy itself (a repair from the menu), it is already in place.
     // A copy, never a link: a link would share every later write with the setup file the player ran.
-    if (!fs::exists(status) || digests_.of(target) != digest) {
+    if (!fs::exists(status) || digests_->of(target) != digest) {
         transaction().install_copy(target, source);
         if (options_.platform == Platform::steamdeck) make_executable(target);
     }

@@ -1,12 +1,15 @@
 // What an installation folder holds and who owns it: the two ownership manifests and the tests built on them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <future>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/bytes.h"
@@ -34,9 +37,14 @@ inline constexpr const char* setup_copy_name = "tessavon-setup";
 
 // A previous data manifest read and parsed on a helper thread while other checks run. Its document is used only
 // where the file, read again when its turn comes, holds the same text; else that text is parsed then, as without it.
+// With `digests`, the files it lists and the `extra` files are then hashed into them on helper threads, largest
+// first, for the checks that read them later: each digest counts only while its file stays as it was read
+// (FileDigests), and the files are only read.
 class ManifestReadAhead {
 public:
-    explicit ManifestReadAhead(const std::filesystem::path& manifest);
+    explicit ManifestReadAhead(const std::filesystem::path& manifest, FileDigests* digests = nullptr,
+                               std::vector<std::filesystem::path> extra = {});
+    // Stops the hashing after the files being read and waits for it.
     ~ManifestReadAhead();
     ManifestReadAhead(const ManifestReadAhead&) = delete;
     ManifestReadAhead& operator=(const ManifestReadAhead&) = delete;
@@ -44,12 +52,20 @@ public:
     // The document of `text`: the one read ahead when it read the same text, else parsed now.
     Json document(std::string_view text);
 
+    // Waits until every file is hashed.
+    void wait_for_digests();
+
 private:
     struct Read {
         Bytes bytes;
         std::optional<Json> document;
     };
+    void run(std::filesystem::path manifest, FileDigests* digests, std::vector<std::filesystem::path> extra);
+
+    std::promise<Read> promised_;
     std::future<Read> read_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
 };
 
 // The ownership state of one installation into one folder. Built before anything changes; the checks run
@@ -57,15 +73,16 @@ private:
 //   check_existing_metadata, check_program_files, check_existing_data_folder   (no transaction yet)
 //   attach_transaction
 //   reuse_asset / install_data_file / record_asset for every recipe asset
-//   build_data_manifest, move_obsolete_data_files, write_data_manifest
+//   move_obsolete_data_files, build_data_manifest, write_data_manifest
 //   build_installation_metadata, check_program_files, install_program_files, move_obsolete_program_files
 //   write_installation_metadata (after the shortcuts are added to it)
 // The referenced objects must outlive this one.
 class InstalledFiles {
 public:
-    // `folder` is the validated installation folder; the data folder is `folder` joined with "data".
+    // `folder` is the validated installation folder; the data folder is `folder` joined with "data". The digests of
+    // files read are kept in `digests` when given (it must outlive this object), else in digests of its own.
     InstalledFiles(const SetupPackage& package, const InstallOptions& options, const std::filesystem::path& folder,
-                   const Report& report);
+                   const Report& report, FileDigests* digests = nullptr);
 
     const std::filesystem::path& folder() const { return folder_; }
     const std::filesystem::path& data_folder() const { return data_folder_; }
@@ -104,8 +121,9 @@ public:
     // An asset whose file was produced elsewhere (movies): the caller has set its "bytes" and "sha256".
     void record_asset(Json asset);
 
-    // The data manifest of the installed assets, sorted by path.
-    Json build_data_manifest(const Json& source_identity, const Json& deferred) const;
+    // The data manifest of the installed assets, sorted by path. Their records move into it: installed_assets() is
+    // empty afterwards.
+    Json build_data_manifest(const Json& source_identity, const Json& deferred);
 
     // Unchanged files of the previous data manifest that this installation no longer lists are moved aside.
     void move_obsolete_data_files();
@@ -138,7 +156,7 @@ public:
     // Assets installed, reused or recorded so far.
     std::uint64_t installed_count() const { return installed_count_; }
     // The digests of files in the folder read so far by this installation's checks.
-    FileDigests& digests() const { return digests_; }
+    FileDigests& digests() const { return *digests_; }
 
     // Only in a repair: where changed owned files go.
     const std::optional<RepairFolder>& repair_folder() const { return repair_; }
@@ -160,7 +178,8 @@ private:
     std::map<std::string, Json> previous_assets_;
     std::map<std::string, Json> installed_assets_;
     std::uint64_t installed_count_ = 0;
-    mutable FileDigests digests_;
+    std::unique_ptr<FileDigests> own_digests_;
+    FileDigests* digests_;
     std::optional<RepairFolder> repair_;
 };
 

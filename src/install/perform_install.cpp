@@ -101,6 +101,12 @@ void remove_made_folders(const std::vector<fs::path>& made) {
     }
 }
 
+// The copy of setup an installation keeps, and the file it would replace.
+std::vector<fs::path> setup_copy_files(const InstallOptions& options, const fs::path& folder) {
+    if (options.setup_copy_source.empty()) return {};
+    return {options.setup_copy_source, folder / setup_copy_name};
+}
+
 // Closes the disc image and the package when it goes, on every way out.
 struct SourcesCloser {
     std::unique_ptr<Disc>& disc;
@@ -115,19 +121,19 @@ struct SourcesCloser {
 // after the disc image and the package are closed.
 Json install_locked(const InstallOptions& options, const Report& report, std::unique_ptr<Disc>& disc,
                     std::unique_ptr<SetupPackage>& package, const Json& recipe, const fs::path& folder,
-                    PhaseTimer& timer, ManifestReadAhead& ahead) {
+                    PhaseTimer& timer, FileDigests& digests, ManifestReadAhead& ahead) {
     InstallLock lock(folder);
     SourcesCloser closer{disc, package};
     Json warnings = Json::array();
     // A run that was stopped is finished first, so the checks below see a folder as one whole run left it.
     if (std::optional<std::string> recovered = recover_interrupted_installation(folder)) warnings.push_back(*recovered);
-    InstalledFiles files(*package, options, folder, report);
+    InstalledFiles files(*package, options, folder, report, &digests);
     check_existing_folder(files, options, ahead);
     InstallTransaction transaction(folder);
     files.attach_transaction(transaction);
     timer.lap("validation_seconds");
 
-    InstallContext context{options, report, *disc, recipe, files, transaction, timer, std::move(warnings)};
+    InstallContext context{options, report, *disc, recipe, files, transaction, timer, &ahead, std::move(warnings)};
     Json result = run_under_transaction(context);
     disc.reset();
     package.reset();
@@ -156,14 +162,16 @@ Json install(const InstallOptions& options, const Report& report, const InstallS
     std::unique_ptr<Disc> disc = sources.open_disc(options.iso_path);
     const fs::path folder = validate_destination(options.destination, options);
     // A previous manifest is parsed ahead too; it counts only if the folder, once locked, still holds the same text.
-    ManifestReadAhead ahead(folder / data_folder_name / data_manifest_name);
+    // The files it lists, and both copies of setup, are hashed ahead for the checks that compare them.
+    FileDigests digests;
+    ManifestReadAhead ahead(folder / data_folder_name / data_manifest_name, &digests, setup_copy_files(options, folder));
     auto [package, recipe] = loading.get();
 
     const std::vector<fs::path> made = missing_folders(folder);
     create_folders(folder);
     Json result;
     try {
-        result = install_locked(options, report, disc, package, recipe, folder, timer, ahead);
+        result = install_locked(options, report, disc, package, recipe, folder, timer, digests, ahead);
     } catch (...) {
         remove_made_folders(made);
         throw;

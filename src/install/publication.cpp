@@ -35,8 +35,8 @@ constexpr const char* backup_warning = "Installed successfully, but a previous-f
 // Verification reads the manifest back from the folder, and takes the document written when it reads the same text.
 Json publish_data(InstallContext& context, Json& manifest) {
     InstalledFiles& files = context.files;
-    manifest = files.build_data_manifest(context.disc.identity(), recipe_deferred(context.recipe));
     files.move_obsolete_data_files();
+    manifest = files.build_data_manifest(context.disc.identity(), recipe_deferred(context.recipe));
     const std::string text = files.write_data_manifest(manifest);
     context.report.status(u"Verify the installed game data", 85);
     Json result =

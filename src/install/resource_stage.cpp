@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "install/asset_routing.h"
 #include "install/recipe.h"
 #include "install/resource_group.h"
+#include "platform/file_identity.h"
 #include "platform/processors.h"
 
 namespace fs = std::filesystem;
@@ -66,10 +68,9 @@ bool is_intact(const InstalledFiles& files, const Json& asset) {
     const auto bytes = asset.at("bytes").get<std::uint64_t>();
     const std::string sha256 = asset.at("sha256").get<std::string>();
     const fs::path target = installed_path(files.data_folder(), path);
-    std::error_code error;
-    if (!fs::is_regular_file(fs::status(target, error))) return false;
-    const std::uintmax_t size = fs::file_size(target, error);
-    return !error && size == bytes && files.digests().of(target) == sha256;
+    // One look at the file gives its kind, its size and what tells whether its digest is known.
+    const std::optional<platform::FileIdentity> identity = platform::file_identity(target);
+    return identity && identity->size == bytes && files.digests().of(target, *identity) == sha256;
 }
 
 // A movie file already installed, read ahead for the movie handling that compares it with the recipe.
@@ -118,6 +119,9 @@ struct StageShared {
     std::set<std::string> shared_paths;
     std::mutex disc_lock;
     std::atomic<bool> stop{false};  // the installation thread has left the stage
+    // Indexed like the recipe's assets: the intact checks worked out before the groups, where they were.
+    const Json* first_asset = nullptr;
+    std::vector<Outcome<bool>> intact;
 };
 
 // How the helper thread may treat an asset: a movie, one to check in turn (a shared path, or a record that fails
@@ -149,13 +153,18 @@ PreparedGroup prepare_group(StageShared& shared, const std::string& archive, con
             any_pending = true;
             continue;
         }
-        try {
-            prepared.intact[i].value = is_intact(shared.context.files, *assets[i]);
-            any_pending = any_pending || !*prepared.intact[i].value;
-        } catch (...) {
-            prepared.intact[i].error = std::current_exception();
-            any_pending = true;
+        const Outcome<bool>* checked =
+            shared.intact.empty() ? nullptr : &shared.intact[static_cast<std::size_t>(assets[i] - shared.first_asset)];
+        if (checked != nullptr && (checked->value || checked->error)) {
+            prepared.intact[i] = *checked;
+        } else {
+            try {
+                prepared.intact[i].value = is_intact(shared.context.files, *assets[i]);
+            } catch (...) {
+                prepared.intact[i].error = std::current_exception();
+            }
         }
+        any_pending = any_pending || prepared.intact[i].error || !*prepared.intact[i].value;
     }
     if (!any_pending || shared.stop) return prepared;
     try {
@@ -185,6 +194,29 @@ PreparedGroup prepare_group(StageShared& shared, const std::string& archive, con
         }
     }
     return prepared;
+}
+
+// Over a previous installation, whether each file is intact is worked out for every group at once, file by file on
+// every processor, since the groups differ a thousandfold in size; the groups then only take the answers.
+void check_intact_ahead(StageShared& shared, const Json& assets) {
+    const Json::array_t& records = assets.get_ref<const Json::array_t&>();
+    shared.first_asset = records.data();
+    shared.intact.resize(records.size());
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < records.size(); i = next++) {
+            if (ahead_route(shared, records[i]) != AheadRoute::ahead) continue;
+            try {
+                shared.intact[i].value = is_intact(shared.context.files, records[i]);
+            } catch (...) {
+                shared.intact[i].error = std::current_exception();
+            }
+        }
+    };
+    const unsigned threads = std::min(platform::logical_processors(), 8U);
+    std::vector<std::jthread> workers;
+    for (unsigned i = 1; i < threads; ++i) workers.emplace_back(work);
+    work();
 }
 
 // Reuses the intact assets of a group and returns the indexes of the others, movies included, in recipe order.
@@ -319,7 +351,10 @@ void run_resource_stage(InstallContext& context, MovieHandler& movies) {
     const Json& assets = context.recipe.at("assets");
     const std::uint64_t total = assets.size();
     const std::map<std::string, Group> groups = group_by_archive(assets);
-    StageShared shared{context, shared_paths(assets), {}, {}};
+    StageShared shared{context, shared_paths(assets), {}, {}, nullptr, {}};
+    // The files already there are being hashed on every processor; the checks below then only look them up.
+    if (context.read_ahead != nullptr) context.read_ahead->wait_for_digests();
+    if (!context.files.previous_assets().empty()) check_intact_ahead(shared, assets);
     GroupPipeline pipeline(shared, groups);
     std::size_t index = 0;
     for (const auto& [archive, group] : groups) {

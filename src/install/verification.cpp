@@ -5,6 +5,7 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "core/installed_path.h"
 #include "core/sha256.h"
 #include "core/text.h"
+#include "platform/file_identity.h"
 #include "platform/processors.h"
 
 namespace fs = std::filesystem;
@@ -44,14 +46,21 @@ std::uintmax_t check_entry(const fs::path& data_folder, const Entry& entry, cons
                            const FileDigests* digests) {
     fs::path file = installed_path(data_folder, entry.path);
     if (duplicate) std::rethrow_exception(duplicate);
-    std::error_code error;
-    fs::file_status status = fs::status(file, error);
-    if (error && status.type() != fs::file_type::not_found) throw fs::filesystem_error("status", file, error);
-    if (!fs::is_regular_file(status)) fail_entry(entry.path);
-    std::uintmax_t size = fs::file_size(file);
+    // A regular file's kind, size and identity come from one look; anything else is examined as it was before.
+    const std::optional<platform::FileIdentity> identity = platform::file_identity(file);
+    std::uintmax_t size = 0;
+    if (identity) {
+        size = identity->size;
+    } else {
+        std::error_code error;
+        fs::file_status status = fs::status(file, error);
+        if (error && status.type() != fs::file_type::not_found) throw fs::filesystem_error("status", file, error);
+        if (!fs::is_regular_file(status)) fail_entry(entry.path);
+        size = fs::file_size(file);
+    }
     if (size != entry.element->at("bytes")) fail_entry(entry.path);
     std::string sha256 = entry.element->at("sha256").get<std::string>();
-    if (digests != nullptr && digests->known(file) == sha256) return size;
+    if (digests != nullptr && identity && digests->known(file, *identity) == sha256) return size;
     if (hash_file(file) != sha256) fail_entry(entry.path);
     return size;
 }
