@@ -1,6 +1,7 @@
 // Reading a large JSON document (the recipe, a data manifest) into the ordered_json values setup works on: the
 // JSON library's own parser, setup's quick reader (what setup reads with), simdjson parsing the same text into its
-// own form, and simdjson's form turned into the same ordered_json values.
+// own form, and simdjson's form turned into the same ordered_json values; then the document written back in setup's
+// layout by the JSON library and by setup's quick writer.
 // Usage: json_parse_bench [--file <document>] [Google Benchmark options]; the default is the demo disc's recipe.
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
@@ -14,6 +15,7 @@
 #include "core/files.h"
 #include "core/json.h"
 #include "core/json_reader.h"
+#include "core/json_writer.h"
 
 using namespace tessavon::setup;
 
@@ -85,8 +87,22 @@ void simdjson_into_ordered_json(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document_text.size()));
 }
 
+void nlohmann_dump(benchmark::State& state) {
+    const Json document = parse_json(document_text);
+    for (auto _ : state) benchmark::DoNotOptimize(document.dump(2, ' ', false, nlohmann::json::error_handler_t::strict));
+}
+
+void quick_writer_dump(benchmark::State& state) {
+    const Json document = parse_json(document_text);
+    if (write_json_quickly(document) != document.dump(2, ' ', false, nlohmann::json::error_handler_t::strict))
+        state.SkipWithError("the quick writer's text differs");
+    for (auto _ : state) benchmark::DoNotOptimize(write_json_quickly(document));
+}
+
 }  // namespace
 
+BENCHMARK(nlohmann_dump)->Unit(benchmark::kMillisecond);
+BENCHMARK(quick_writer_dump)->Unit(benchmark::kMillisecond);
 BENCHMARK(nlohmann_ordered_json)->Unit(benchmark::kMillisecond);
 BENCHMARK(quick_reader_ordered_json)->Unit(benchmark::kMillisecond);
 BENCHMARK(simdjson_own_form)->Unit(benchmark::kMillisecond);

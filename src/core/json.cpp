@@ -2,11 +2,15 @@
 #include "core/json.h"
 
 #include "core/json_reader.h"
+#include "core/json_writer.h"
 
 namespace tessavon::setup {
 
 std::string to_json_text(const Json& document) {
-    std::string text = document.dump(2, ' ', false, nlohmann::json::error_handler_t::strict);
+    std::optional<std::string> quick = write_json_quickly(document);
+    // Invalid UTF-8, or a form the quick writer leaves alone: the library writes it and words any error.
+    std::string text =
+        quick ? std::move(*quick) : document.dump(2, ' ', false, nlohmann::json::error_handler_t::strict);
     text.push_back('\n');
     return text;
 }
