@@ -174,6 +174,7 @@ int main(int argc, char** argv) {
         add_journal_seeds(seeds);
         add_shortcuts_vdf_seeds(seeds);
         seeds.add("recipe", read_file(utf8_to_path(argv[3])));
+        seeds.add("json_text", read_file(utf8_to_path(argv[3])));
         return 0;
     } catch (const std::exception& failure) {
         std::cerr << failure.what() << '\n';

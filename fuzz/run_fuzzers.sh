@@ -27,6 +27,9 @@ installed=$(mktemp -d)
   --platform steamdeck --no-shortcuts
 mkdir -p "$seeds/data_manifest"
 cp "$installed/game/data/manifest.json" "$seeds/data_manifest/1"
+mkdir -p "$seeds/json_text"
+cp "$installed/game/data/manifest.json" "$seeds/json_text/manifest"
+cp "$installed/game/installation.json" "$seeds/json_text/installation"
 rm -rf "$installed"
 
 export TESSAVON_FUZZ_ELF_SHA256="$(cat "$demo/elf_sha256.txt")"
