@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "core/background_release.h"
 #include "core/install_options.h"
 #include "core/json.h"
 #include "core/report.h"
@@ -22,6 +23,7 @@ struct InstallContext {
     InstallTransaction& transaction;
     PhaseTimer& timer;
     ManifestReadAhead* read_ahead;       // hashing the files already in the folder; may be null
+    BackgroundRelease* release;          // frees the large documents once they are done with; may be null
     Json warnings;                       // the result's "warnings" so far
     std::uint64_t reused = 0;            // the result's "reused_assets"
     std::uint64_t converted_movies = 0;  // the result's "converted_movies"

@@ -10,6 +10,7 @@
 #include <set>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/error.h"
@@ -395,7 +396,8 @@ void InstalledFiles::reuse_asset(Json asset) {
 void InstalledFiles::record_asset(Json asset) {
     strip_picture_size(asset);
     std::string path = asset.at("path").get<std::string>();
-    installed_assets_.insert_or_assign(std::move(path), std::move(asset));
+    // Groups mostly come in the order of their paths: the end is then the place, found at once.
+    installed_assets_.insert_or_assign(installed_assets_.end(), std::move(path), std::move(asset));
     ++installed_count_;
 }
 
@@ -500,6 +502,11 @@ void InstalledFiles::move_obsolete_program_files(const Json& metadata) {
         fs::path target = installed_path(folder_, path);
         if (is_unchanged(target, Json(digest))) transaction().prepare_replace(target);
     }
+}
+
+void InstalledFiles::release_records(BackgroundRelease& release) {
+    release.add(std::exchange(previous_assets_, {}));
+    release.add(std::exchange(installed_assets_, {}));
 }
 
 void InstalledFiles::write_installation_metadata(const Json& metadata) {

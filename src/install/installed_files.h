@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/background_release.h"
 #include "core/bytes.h"
 #include "core/install_options.h"
 #include "core/json.h"
@@ -157,6 +158,9 @@ public:
     std::uint64_t installed_count() const { return installed_count_; }
     // The digests of files in the folder read so far by this installation's checks.
     FileDigests& digests() const { return *digests_; }
+
+    // Hands the records of both manifests to `release`, once the installation is done with them.
+    void release_records(BackgroundRelease& release);
 
     // Only in a repair: where changed owned files go.
     const std::optional<RepairFolder>& repair_folder() const { return repair_; }

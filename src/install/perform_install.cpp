@@ -121,7 +121,8 @@ struct SourcesCloser {
 // after the disc image and the package are closed.
 Json install_locked(const InstallOptions& options, const Report& report, std::unique_ptr<Disc>& disc,
                     std::unique_ptr<SetupPackage>& package, const Json& recipe, const fs::path& folder,
-                    PhaseTimer& timer, FileDigests& digests, ManifestReadAhead& ahead) {
+                    PhaseTimer& timer, FileDigests& digests, ManifestReadAhead& ahead,
+                    BackgroundRelease& release) {
     InstallLock lock(folder);
     SourcesCloser closer{disc, package};
     Json warnings = Json::array();
@@ -133,8 +134,10 @@ Json install_locked(const InstallOptions& options, const Report& report, std::un
     files.attach_transaction(transaction);
     timer.lap("validation_seconds");
 
-    InstallContext context{options, report, *disc, recipe, files, transaction, timer, &ahead, std::move(warnings)};
+    InstallContext context{options, report, *disc, recipe, files, transaction, timer, &ahead, &release,
+                           std::move(warnings)};
     Json result = run_under_transaction(context);
+    files.release_records(release);
     disc.reset();
     package.reset();
     const std::string lock_failure = lock.release();
@@ -146,6 +149,8 @@ Json install_locked(const InstallOptions& options, const Report& report, std::un
 }
 
 Json install(const InstallOptions& options, const Report& report, const InstallSources& sources) {
+    // Declared first, so that it waits, last, for the documents it frees beside the end of the call.
+    BackgroundRelease release;
     const PhaseTimer::Clock::time_point start = PhaseTimer::Clock::now();
     Json timings = Json::object();
     PhaseTimer timer(timings, start);
@@ -171,11 +176,12 @@ Json install(const InstallOptions& options, const Report& report, const InstallS
     create_folders(folder);
     Json result;
     try {
-        result = install_locked(options, report, disc, package, recipe, folder, timer, digests, ahead);
+        result = install_locked(options, report, disc, package, recipe, folder, timer, digests, ahead, release);
     } catch (...) {
         remove_made_folders(made);
         throw;
     }
+    release.add(std::move(recipe));
     result["timings"] = timings;
     result["seconds"] = PhaseTimer::seconds_between(start, PhaseTimer::Clock::now());
     report.notify(finished_status(options.platform), 100);

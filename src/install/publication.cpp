@@ -247,6 +247,7 @@ Json run_publication(InstallContext& context) {
     finish_cleanup(context, outcome, manifest, metadata);
     context.timer.lap("cleanup_seconds");
     result["warnings"] = context.warnings;
+    if (context.release != nullptr) context.release->add(std::move(manifest));
     return result;
 }
 

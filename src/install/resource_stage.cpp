@@ -119,9 +119,13 @@ struct StageShared {
     std::set<std::string> shared_paths;
     std::mutex disc_lock;
     std::atomic<bool> stop{false};  // the installation thread has left the stage
-    // Indexed like the recipe's assets: the intact checks worked out before the groups, where they were.
+    // Indexed like the recipe's assets: the intact checks worked out before the groups, where they were, and the
+    // record each intact asset leaves in the data manifest (null where none was made).
     const Json* first_asset = nullptr;
     std::vector<Outcome<bool>> intact;
+    std::vector<Json> reused_records;
+
+    std::size_t index_of(const Json& asset) const { return static_cast<std::size_t>(&asset - first_asset); }
 };
 
 // How the helper thread may treat an asset: a movie, one to check in turn (a shared path, or a record that fails
@@ -153,8 +157,7 @@ PreparedGroup prepare_group(StageShared& shared, const std::string& archive, con
             any_pending = true;
             continue;
         }
-        const Outcome<bool>* checked =
-            shared.intact.empty() ? nullptr : &shared.intact[static_cast<std::size_t>(assets[i] - shared.first_asset)];
+        const Outcome<bool>* checked = shared.intact.empty() ? nullptr : &shared.intact[shared.index_of(*assets[i])];
         if (checked != nullptr && (checked->value || checked->error)) {
             prepared.intact[i] = *checked;
         } else {
@@ -202,12 +205,15 @@ void check_intact_ahead(StageShared& shared, const Json& assets) {
     const Json::array_t& records = assets.get_ref<const Json::array_t&>();
     shared.first_asset = records.data();
     shared.intact.resize(records.size());
+    shared.reused_records.resize(records.size());
     std::atomic<std::size_t> next{0};
     auto work = [&] {
         for (std::size_t i = next++; i < records.size(); i = next++) {
             if (ahead_route(shared, records[i]) != AheadRoute::ahead) continue;
             try {
                 shared.intact[i].value = is_intact(shared.context.files, records[i]);
+                // The copy the data manifest keeps, made here so that the installation thread only moves it.
+                if (*shared.intact[i].value) shared.reused_records[i] = records[i];
             } catch (...) {
                 shared.intact[i].error = std::current_exception();
             }
@@ -220,7 +226,8 @@ void check_intact_ahead(StageShared& shared, const Json& assets) {
 }
 
 // Reuses the intact assets of a group and returns the indexes of the others, movies included, in recipe order.
-std::vector<std::size_t> pending_assets(InstallContext& context, const Group& group, const PreparedGroup& prepared) {
+std::vector<std::size_t> pending_assets(InstallContext& context, StageShared& shared, const Group& group,
+                                        const PreparedGroup& prepared) {
     std::vector<std::size_t> pending;
     for (std::size_t i = 0; i < group.size(); ++i) {
         const Json& asset = *group[i];
@@ -232,7 +239,8 @@ std::vector<std::size_t> pending_assets(InstallContext& context, const Group& gr
         const Outcome<bool>& ahead = prepared.intact[i];
         const bool intact = ahead.value || ahead.error ? ahead.get() : is_intact(context.files, asset);
         if (intact) {
-            context.files.reuse_asset(asset);
+            Json* made = shared.reused_records.empty() ? nullptr : &shared.reused_records[shared.index_of(asset)];
+            context.files.reuse_asset(made != nullptr && made->is_object() ? std::move(*made) : asset);
             ++context.reused;
         } else {
             pending.push_back(i);
@@ -351,7 +359,7 @@ void run_resource_stage(InstallContext& context, MovieHandler& movies) {
     const Json& assets = context.recipe.at("assets");
     const std::uint64_t total = assets.size();
     const std::map<std::string, Group> groups = group_by_archive(assets);
-    StageShared shared{context, shared_paths(assets), {}, {}, nullptr, {}};
+    StageShared shared{context, shared_paths(assets), {}, {}, nullptr, {}, {}};
     // The files already there are being hashed on every processor; the checks below then only look them up.
     if (context.read_ahead != nullptr) context.read_ahead->wait_for_digests();
     if (!context.files.previous_assets().empty()) check_intact_ahead(shared, assets);
@@ -361,7 +369,7 @@ void run_resource_stage(InstallContext& context, MovieHandler& movies) {
         PreparedGroup prepared = pipeline.take(index++);
         context.report.status(u"Install game resources: " + utf8_to_utf16(archive),
                               group_progress(context.files.installed_count(), total));
-        const std::vector<std::size_t> pending = pending_assets(context, group, prepared);
+        const std::vector<std::size_t> pending = pending_assets(context, shared, group, prepared);
         if (pending.empty()) continue;
         install_group(context, movies, shared, archive, group, prepared, pending);
     }
