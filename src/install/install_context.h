@@ -18,12 +18,14 @@ struct InstallContext {
     const InstallOptions& options;
     const Report& report;
     Disc& disc;
-    const Json& recipe;
+    // perform_install's; it goes once the movie stage is over, keeping only its "deferred".
+    Json& recipe;
     InstalledFiles& files;
     InstallTransaction& transaction;
     PhaseTimer& timer;
     ManifestReadAhead* read_ahead;       // hashing the files already in the folder; may be null
     BackgroundRelease* release;          // frees the large documents once they are done with; may be null
+    Json deferred;                       // the recipe's "deferred", for the data manifest
     Json warnings;                       // the result's "warnings" so far
     std::uint64_t reused = 0;            // the result's "reused_assets"
     std::uint64_t converted_movies = 0;  // the result's "converted_movies"

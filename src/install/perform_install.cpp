@@ -55,6 +55,8 @@ void install_assets(InstallContext& context) {
     context.timer.lap("movies_seconds");
     require(context.files.installed_count() == context.recipe.at("assets").size(),
             "The installation plan was not completed");
+    context.deferred = recipe_deferred(context.recipe);
+    if (context.release != nullptr) context.release->add(std::exchange(context.recipe, Json()));
 }
 
 // Any failure from here on puts the folder back first; a rollback that cannot finish becomes RecoveryRequired.
@@ -120,7 +122,7 @@ struct SourcesCloser {
 // From the lock on: recovery, the checks, and the work under the transaction. The lock goes on every way out, last,
 // after the disc image and the package are closed.
 Json install_locked(const InstallOptions& options, const Report& report, std::unique_ptr<Disc>& disc,
-                    std::unique_ptr<SetupPackage>& package, const Json& recipe, const fs::path& folder,
+                    std::unique_ptr<SetupPackage>& package, Json& recipe, const fs::path& folder,
                     PhaseTimer& timer, FileDigests& digests, ManifestReadAhead& ahead,
                     BackgroundRelease& release) {
     InstallLock lock(folder);
@@ -135,9 +137,8 @@ Json install_locked(const InstallOptions& options, const Report& report, std::un
     timer.lap("validation_seconds");
 
     InstallContext context{options, report, *disc, recipe, files, transaction, timer, &ahead, &release,
-                           std::move(warnings)};
+                           Json::array(), std::move(warnings)};
     Json result = run_under_transaction(context);
-    files.release_records(release);
     disc.reset();
     package.reset();
     const std::string lock_failure = lock.release();
@@ -181,7 +182,6 @@ Json install(const InstallOptions& options, const Report& report, const InstallS
         remove_made_folders(made);
         throw;
     }
-    release.add(std::move(recipe));
     result["timings"] = timings;
     result["seconds"] = PhaseTimer::seconds_between(start, PhaseTimer::Clock::now());
     report.notify(finished_status(options.platform), 100);

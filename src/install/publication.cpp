@@ -32,16 +32,43 @@ const char16_t* program_status(Platform platform) {
 constexpr const char* shortcut_warning = "Installed successfully, but a shortcut could not be created: ";
 constexpr const char* backup_warning = "Installed successfully, but a previous-file backup could not be removed: ";
 
+// What the end of the publication needs of the data manifest, kept so that the document can go once it is
+// verified: the files it lists (none when a path cannot be formed, which names no backup of ours) and their size.
+struct DataListing {
+    std::optional<std::vector<fs::path>> files;
+    std::uint64_t bytes = 0;
+};
+
+DataListing listing_of(const InstallContext& context, const Json& manifest) {
+    DataListing listing;
+    std::vector<fs::path> files;
+    try {
+        // Their paths were checked when they were written; only joined here.
+        for (const Json& asset : manifest.at("assets")) {
+            files.push_back(context.files.data_folder() / safe_installed_path(asset.at("path").get<std::string>()));
+            listing.bytes += asset.at("bytes").get<std::uint64_t>();
+        }
+        listing.files = std::move(files);
+    } catch (const std::exception&) {
+        listing.files.reset();
+    }
+    return listing;
+}
+
 // Verification reads the manifest back from the folder, and takes the document written when it reads the same text.
-Json publish_data(InstallContext& context, Json& manifest) {
+// The records of both manifests go on helper threads once they are done with.
+Json publish_data(InstallContext& context, DataListing& listing) {
     InstalledFiles& files = context.files;
     files.move_obsolete_data_files();
-    manifest = files.build_data_manifest(context.disc.identity(), recipe_deferred(context.recipe));
+    Json manifest = files.build_data_manifest(context.disc.identity(), context.deferred);
+    if (context.release != nullptr) files.release_records(*context.release);
     const std::string text = files.write_data_manifest(manifest);
     context.report.status(u"Verify the installed game data", 85);
     Json result =
         verify_installation(files.data_folder(), context.report, WrittenManifest{text, manifest}, files.digests());
     context.timer.lap("verification_seconds");
+    listing = listing_of(context, manifest);
+    if (context.release != nullptr) context.release->add(std::move(manifest));
     return result;
 }
 
@@ -64,15 +91,14 @@ bool lists_uninstall_entry(const InstallOptions& options) {
            !options.setup_copy_source.empty();
 }
 
-std::uint32_t estimated_kib(const Json& manifest, const Json& metadata) {
-    std::uint64_t bytes = 0;
-    for (const Json& asset : manifest.at("assets")) bytes += asset.at("bytes").get<std::uint64_t>();
+std::uint32_t estimated_kib(const DataListing& listing, const Json& metadata) {
+    std::uint64_t bytes = listing.bytes;
     for (const Json& file : metadata.at("files")) bytes += file.at("bytes").get<std::uint64_t>();
     return static_cast<std::uint32_t>(std::min<std::uint64_t>((bytes + 1023) / 1024, 0xFFFFFFFFu));
 }
 
 // After the commit, like the shortcuts: a failure is a warning.
-void register_uninstall_entry(InstallContext& context, const Json& manifest, const Json& metadata) {
+void register_uninstall_entry(InstallContext& context, const DataListing& listing, const Json& metadata) {
     if (!lists_uninstall_entry(context.options)) return;
     const fs::path folder = context.files.folder();
     // There is one entry named Tessavon: like a shortcut, it stays with another installation that still exists.
@@ -97,7 +123,7 @@ void register_uninstall_entry(InstallContext& context, const Json& manifest, con
     entry.install_location = display_path(folder);
     entry.uninstall_string = command + " --wizard";
     entry.quiet_uninstall_string = command;
-    entry.estimated_size_kib = estimated_kib(manifest, metadata);
+    entry.estimated_size_kib = estimated_kib(listing, metadata);
     try {
         platform::write_uninstall_entry(entry);
     } catch (const std::exception& failure) {
@@ -174,24 +200,25 @@ void add_shortcuts(InstallContext& context, const Json& metadata, bool listed) {
 
 // Every file the installation now holds and has verified or written: the data files, the program files and both
 // manifests.
-std::vector<fs::path> installed_files(const InstallContext& context, const Json& manifest, const Json& metadata) {
+std::vector<fs::path> installed_files(const InstallContext& context, const std::vector<fs::path>& data_files,
+                                      const Json& metadata) {
     std::vector<fs::path> files = {context.files.folder() / installation_metadata_name,
                                    context.files.data_folder() / data_manifest_name};
+    files.insert(files.end(), data_files.begin(), data_files.end());
     // Their paths were checked when they were written; only joined here.
-    for (const Json& asset : manifest.at("assets"))
-        files.push_back(context.files.data_folder() / safe_installed_path(asset.at("path").get<std::string>()));
     for (const Json& file : metadata.at("files"))
         files.push_back(context.files.folder() / safe_installed_path(file.at("path").get<std::string>()));
     return files;
 }
 
 // The commit's failures, and backups earlier runs could not delete, now deleted beside the verified files.
-void finish_cleanup(InstallContext& context, const CommitOutcome& outcome, const Json& manifest, const Json& metadata) {
+void finish_cleanup(InstallContext& context, const CommitOutcome& outcome, const DataListing& listing,
+                    const Json& metadata) {
     std::string backup_failure = outcome.backup_failure;
-    if (outcome.record_failure.empty()) {
+    if (outcome.record_failure.empty() && listing.files) {
         try {
             const StaleBackups stale =
-                remove_stale_backups(installed_files(context, manifest, metadata), context.transaction.id());
+                remove_stale_backups(installed_files(context, *listing.files, metadata), context.transaction.id());
             if (!stale.removed.empty()) {
                 context.warnings.push_back(
                     stale.removed.size() == 1
@@ -222,8 +249,8 @@ void finish_cleanup(InstallContext& context, const CommitOutcome& outcome, const
 }  // namespace
 
 Json run_publication(InstallContext& context) {
-    Json manifest;
-    Json result = publish_data(context, manifest);
+    DataListing listing;
+    Json result = publish_data(context, listing);
     Json metadata = install_programs(context);
 
     context.report.check_cancel();
@@ -243,11 +270,10 @@ Json run_publication(InstallContext& context) {
     const CommitOutcome outcome = context.transaction.commit();
     // From here on nothing fails the installation.
     add_shortcuts(context, metadata, shortcuts);
-    register_uninstall_entry(context, manifest, metadata);
-    finish_cleanup(context, outcome, manifest, metadata);
+    register_uninstall_entry(context, listing, metadata);
+    finish_cleanup(context, outcome, listing, metadata);
     context.timer.lap("cleanup_seconds");
     result["warnings"] = context.warnings;
-    if (context.release != nullptr) context.release->add(std::move(manifest));
     return result;
 }
 
