@@ -1,4 +1,4 @@
-// Decodes the converted movie once and measures the rows that stay dark in every picture.
+// Decodes the converted movie and measures the rows that stay dark in every picture.
 #include "movie/aperture_scan.h"
 
 #include <algorithm>
@@ -27,9 +27,11 @@ struct ApertureScan {
     std::uint32_t result;
     std::uint64_t pictures = 0;
 
+    bool settled() const { return result < height && aperture_crop_is_settled(result, height); }
+
     // Takes every picture the decoder has ready; a failing receive only ends this round.
     void receive_pictures() {
-        while (avcodec_receive_frame(decoder.get(), decoded.get()) >= 0) {
+        while (!settled() && avcodec_receive_frame(decoder.get(), decoded.get()) >= 0) {
             convert_picture(scaler, decoded.get(), rgb.get());
             ++pictures;
             if (auto margin = picture_margin(rgb->data[0], rgb->linesize[0], width, height)) {
@@ -60,6 +62,10 @@ std::uint32_t aperture_crop(std::uint32_t smallest_margin, std::uint32_t height)
     return crop;
 }
 
+bool aperture_crop_is_settled(std::uint32_t smallest_margin, std::uint32_t height) {
+    return smallest_margin <= 2 || smallest_margin - 2 < height / 32;
+}
+
 std::string aperture_text(std::uint32_t width, std::uint32_t height, std::uint32_t crop) {
     return "tessavon-aperture-1\n" + std::to_string(width) + " " + std::to_string(height) + " 0 " +
            std::to_string(crop) + " " + std::to_string(width) + " " + std::to_string(height - 2 * crop) + "\n";
@@ -86,7 +92,9 @@ std::uint32_t scan_aperture(const std::filesystem::path& mp4_path, std::uint32_t
     scan.rgb = make_frame();
     allocate_picture(scan.rgb.get(), AV_PIX_FMT_RGB24, static_cast<int>(width), static_cast<int>(height));
 
-    while (av_read_frame(input.get(), packet.get()) >= 0) {
+    // Once a picture's content comes closer to an edge than a band may, the movie has no band, whatever the
+    // pictures after it hold: the rest is not decoded. Most movies end their scan with their first picture.
+    while (!scan.settled() && av_read_frame(input.get(), packet.get()) >= 0) {
         if (packet->stream_index == track) {
             int sent = avcodec_send_packet(scan.decoder.get(), packet.get());
             av_packet_unref(packet.get());
@@ -96,8 +104,10 @@ std::uint32_t scan_aperture(const std::filesystem::path& mp4_path, std::uint32_t
             av_packet_unref(packet.get());
         }
     }
-    check_media(avcodec_send_packet(scan.decoder.get(), nullptr), "Drain aperture scan");
-    scan.receive_pictures();
+    if (!scan.settled()) {
+        check_media(avcodec_send_packet(scan.decoder.get(), nullptr), "Drain aperture scan");
+        scan.receive_pictures();
+    }
 
     require(scan.pictures != 0, "Empty converted movie");
     return aperture_crop(scan.result, height);

@@ -61,6 +61,28 @@ TEST(ApertureScan, CropRules) {
     for (const Case& c : cases) EXPECT_EQ(aperture_crop(c.margin, c.height), c.crop) << c.margin << " of " << c.height;
 }
 
+// The scan stops at a settled margin, so no smaller margin may give a crop; the first margin past it must.
+TEST(ApertureScan, SettledMarginsAreThoseNoLaterPictureCanChange) {
+    struct Case {
+        std::uint32_t height;
+        std::uint32_t last_settled;
+    };
+    const std::vector<Case> cases = {{448, 15}, {480, 16}, {64, 3}, {32, 2}, {20, 2}, {4, 2}};
+    for (const Case& c : cases) {
+        for (std::uint32_t margin = 0; margin <= c.height; ++margin) {
+            bool settled = aperture_crop_is_settled(margin, c.height);
+            EXPECT_EQ(settled, margin <= c.last_settled) << margin << " of " << c.height;
+            if (!settled) continue;
+            for (std::uint32_t smaller = 0; smaller <= margin; ++smaller) {
+                EXPECT_EQ(aperture_crop(smaller, c.height), 0u) << smaller << " of " << c.height;
+            }
+        }
+        if (c.last_settled + 1 < c.height) {
+            EXPECT_NE(aperture_crop(c.last_settled + 1, c.height), 0u) << c.height;
+        }
+    }
+}
+
 TEST(ApertureScan, ApertureText) {
     EXPECT_EQ(aperture_text(640, 448, 58), "tessavon-aperture-1\n640 448 0 58 640 332\n");
     EXPECT_EQ(aperture_text(640, 448, 0), "tessavon-aperture-1\n640 448 0 0 640 448\n");
