@@ -149,10 +149,16 @@ void convert_movie(Disc& disc, const std::filesystem::path& output_folder, const
         convert_movie_source(archive_bytes, archive, output_folder, name);
         return;
     }
-    ArchiveMembers members = parse_archive(archive_bytes);
-    auto found = members.find(member);
-    require(found != members.end(), "Movie member is missing");
-    convert_movie_source(found->second, archive + ":" + member, output_folder, name);
+    Bytes source;
+    {
+        // Only the member stays for the conversion: an event archive holds many movies.
+        ArchiveMembers members = parse_archive(archive_bytes);
+        auto found = members.find(member);
+        require(found != members.end(), "Movie member is missing");
+        source = std::move(found->second);
+        archive_bytes = Bytes();
+    }
+    convert_movie_source(source, archive + ":" + member, output_folder, name);
 }
 
 void convert_movie(const std::filesystem::path& iso_path, const std::filesystem::path& output_folder,
