@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <future>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -62,10 +63,14 @@ Json publish_data(InstallContext& context, DataListing& listing) {
     files.move_obsolete_data_files();
     Json manifest = files.build_data_manifest(context.disc.identity(), context.deferred);
     if (context.release != nullptr) files.release_records(*context.release);
+    // What the verification checks in the manifest alone is worked out while the manifest is written.
+    std::future<ManifestEntries> entries_ahead =
+        std::async(std::launch::async, [&] { return manifest_entries(manifest.at("assets"), context.report); });
     const std::string text = files.write_data_manifest(manifest);
     context.report.status(u"Verify the installed game data", 85);
-    Json result =
-        verify_installation(files.data_folder(), context.report, WrittenManifest{text, manifest}, files.digests());
+    const ManifestEntries listed = entries_ahead.get();
+    Json result = verify_installation(files.data_folder(), context.report, WrittenManifest{text, manifest},
+                                      files.digests(), &listed);
     context.timer.lap("verification_seconds");
     listing = listing_of(context, manifest);
     if (context.release != nullptr) context.release->add(std::move(manifest));

@@ -34,10 +34,7 @@ unsigned checking_threads(std::size_t files) {
 }
 
 // One manifest entry whose path text has been read and found unique so far.
-struct Entry {
-    const Json* element;
-    std::string path;
-};
+using Entry = ManifestEntries::Entry;
 
 // Every check of one entry that touches the folder, in the one-by-one order: the path's folders, the file's
 // status and size, the digest text and the digest. `duplicate` is the failure found in the manifest itself, which
@@ -114,51 +111,56 @@ std::exception_ptr first_failure(const fs::path& data_folder, const std::vector<
 namespace {
 
 Json verify_manifest(const fs::path& data_folder, const Json& manifest, const Report& report,
-                     const FileDigests* digests) {
+                     const FileDigests* digests, const ManifestEntries* listed) {
     require(manifest.at("layout_version") == 2 && manifest.at("game") == "SLUS_990.77",
             "Unsupported installed manifest");
-
-    // First what needs only the manifest, in its order, up to its first failure: each path's text and whether an
-    // earlier entry names the same file. An entry found to repeat one is the last one checked against the folder.
-    std::vector<Entry> entries;
-    std::exception_ptr manifest_failure;
-    std::set<std::u16string> seen;
     const Json& assets = manifest.at("assets");
-    for (const Json& element : assets) {
-        try {
-            report.check_cancel();
-            std::string path = element.at("path").get<std::string>();
-            safe_installed_path(path);
-            entries.push_back(Entry{&element, path});
-            require(seen.insert(lower_code_units(utf8_to_utf16(path))).second, "Duplicate installed path");
-        } catch (...) {
-            manifest_failure = std::current_exception();
-            break;
-        }
-    }
+    ManifestEntries own;
+    if (listed == nullptr) own = manifest_entries(assets, report);
+    const ManifestEntries& checked = listed != nullptr ? *listed : own;
 
     std::uint64_t bytes = 0;
-    std::exception_ptr failure = first_failure(data_folder, entries, manifest_failure, report, digests, bytes);
+    std::exception_ptr failure = first_failure(data_folder, checked.entries, checked.failure, report, digests, bytes);
     if (failure) std::rethrow_exception(failure);
 
     Json result = Json::object();
-    result["assets"] = static_cast<std::uint64_t>(entries.size());
+    result["assets"] = static_cast<std::uint64_t>(checked.entries.size());
     result["bytes"] = bytes;
     return result;
 }
 
 }  // namespace
 
+// First what needs only the manifest, in its order, up to its first failure: each path's text and whether an
+// earlier entry names the same file. An entry found to repeat one is the last one checked against the folder.
+ManifestEntries manifest_entries(const Json& assets, const Report& report) {
+    ManifestEntries listed;
+    std::set<std::u16string> seen;
+    for (const Json& element : assets) {
+        try {
+            report.check_cancel();
+            std::string path = element.at("path").get<std::string>();
+            safe_installed_path(path);
+            listed.entries.push_back(Entry{&element, path});
+            require(seen.insert(lower_code_units(utf8_to_utf16(path))).second, "Duplicate installed path");
+        } catch (...) {
+            listed.failure = std::current_exception();
+            break;
+        }
+    }
+    return listed;
+}
+
 Json verify_installation(const fs::path& data_folder, const Report& report) {
-    return verify_manifest(data_folder, read_json_file(data_folder / "manifest.json"), report, nullptr);
+    return verify_manifest(data_folder, read_json_file(data_folder / "manifest.json"), report, nullptr, nullptr);
 }
 
 Json verify_installation(const fs::path& data_folder, const Report& report, const WrittenManifest& written,
-                         const FileDigests& digests) {
+                         const FileDigests& digests, const ManifestEntries* listed) {
     const Bytes bytes = read_file(data_folder / "manifest.json");
     const std::string_view text = as_text(bytes);
-    if (text == written.text) return verify_manifest(data_folder, written.document, report, &digests);
-    return verify_manifest(data_folder, parse_json(text), report, &digests);
+    if (text == written.text) return verify_manifest(data_folder, written.document, report, &digests, listed);
+    return verify_manifest(data_folder, parse_json(text), report, &digests, nullptr);
 }
 
 }  // namespace tessavon::setup
