@@ -38,7 +38,7 @@ std::size_t utf8_sequence(const char* p, const char* end) {
     const std::size_t left = static_cast<std::size_t>(end - p);
     if (lead >= 0xC2 && lead <= 0xDF) return left >= 2 && in_range(p + 1, 0x80, 0xBF) ? 2 : 0;
     if (lead >= 0xE0 && lead <= 0xEF) {
-        const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+        const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;   // no overlong forms
         const unsigned char high = lead == 0xED ? 0x9F : 0xBF;  // no surrogates
         return left >= 3 && in_range(p + 1, low, high) && in_range(p + 2, 0x80, 0xBF) ? 3 : 0;
     }

@@ -75,7 +75,8 @@ TEST(QuickJsonReader, ReadsWhatTheLibraryReadsWithTheSameTypesAndOrder) {
         "\"plain\"",
         "123",
         "\"\\\" \\\\ \\/ \\b \\f \\n \\r \\t \\u00e9 \\u20AC \\ud83d\\ude00 \\uFFFF\"",
-        "{\"ü\": \"é€😀\", \"\xC2\x80\xDF\xBF\": \"\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xF0\x90\x80\x80\xF4\x8F\xBF\xBF\"}",
+        "{\"ü\": \"é€😀\", \"\xC2\x80\xDF\xBF\": "
+        "\"\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xF0\x90\x80\x80\xF4\x8F\xBF\xBF\"}",
         "{\"path\": \"media/movies/a.mp4\", \"archive\": \"/MOVIE/A.SD3\", \"member\": \"A.SD3\", \"bytes\": 1048576,"
         " \"sha256\": \"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef\"}",
     };

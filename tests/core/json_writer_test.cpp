@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -12,6 +13,8 @@
 
 namespace tessavon::setup {
 namespace {
+
+using namespace std::string_view_literals;
 
 std::string library_text(const Json& document) {
     return document.dump(2, ' ', false, nlohmann::json::error_handler_t::strict) + "\n";
@@ -75,10 +78,31 @@ private:
     std::size_t pick(std::size_t count) { return static_cast<std::size_t>(random_() % count); }
 
     std::string text() {
-        static const std::vector<std::string> pieces = {
-            "a", "Z", " ", "/", "\"", "\\", "\b", "\f", "\n", "\r", "\t", std::string(1, '\0'), "\x01", "\x1F",
-            "\x7F", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xED\x9F\xBF", "\xC3", "\xC0\xAF", "\xED\xA0\x80",
-            "\xF4\x90\x80\x80", "\xFF"};
+        // The first 19 are valid UTF-8, the rest are not.
+        static constexpr std::array pieces = {"a"sv,
+                                              "Z"sv,
+                                              " "sv,
+                                              "/"sv,
+                                              "\""sv,
+                                              "\\"sv,
+                                              "\b"sv,
+                                              "\f"sv,
+                                              "\n"sv,
+                                              "\r"sv,
+                                              "\t"sv,
+                                              "\0"sv,
+                                              "\x01"sv,
+                                              "\x1F"sv,
+                                              "\x7F"sv,
+                                              "\xC3\xA9"sv,
+                                              "\xE2\x82\xAC"sv,
+                                              "\xF0\x9F\x98\x80"sv,
+                                              "\xED\x9F\xBF"sv,
+                                              "\xC3"sv,
+                                              "\xC0\xAF"sv,
+                                              "\xED\xA0\x80"sv,
+                                              "\xF4\x90\x80\x80"sv,
+                                              "\xFF"sv};
         std::string text;
         for (std::size_t i = pick(6); i > 0; --i) {
             // Mostly valid text, so that most documents are written rather than refused.

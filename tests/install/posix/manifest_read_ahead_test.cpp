@@ -51,11 +51,10 @@ TEST(ManifestReadAhead, HashesTheListedPlainFilesAndTheExtraOnes) {
     put_file(outside / "setup-copy", "extra");
     fs::create_symlink(outside / "linked", data / "linked");
     ASSERT_EQ(::mkfifo((data / "pipe.wav").c_str(), 0600), 0);
-    write_file(data / "manifest.json",
-               to_json_text(manifest_of(Json::array({record("voice/a.wav", "listed"),
-                                                       record("linked/b.wav", "through a link"),
-                                                       record("pipe.wav", "never read"),
-                                                       record("missing.wav", "missing")}))));
+    write_file(
+        data / "manifest.json",
+        to_json_text(manifest_of(Json::array({record("voice/a.wav", "listed"), record("linked/b.wav", "through a link"),
+                                              record("pipe.wav", "never read"), record("missing.wav", "missing")}))));
     // Older than the coarsest time step a file system keeps, so that the digests are kept.
     std::this_thread::sleep_for(std::chrono::milliseconds(3300));
 
