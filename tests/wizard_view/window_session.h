@@ -91,7 +91,7 @@ public:
                                          "x24 -nolisten tcp -noreset 2>/dev/null"},
             std::filesystem::temp_directory_path());
         std::string output;
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
         while (output.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
             if (server_->wait_for_exit(20ms)) break;
             server_->collect_output(output, 4096);
@@ -123,9 +123,11 @@ public:
         std::filesystem::create_directories(shots_);
     }
 
+    // The waits are long since they end as soon as what they wait for holds, and a machine busy with other builds
+    // can take tens of seconds to start and draw a window.
     // Looks for the setup window until it appears, `gone` says to stop, or the time is up.
     template <typename Gone>
-    bool find(Gone gone, std::chrono::seconds timeout = 30s) {
+    bool find(Gone gone, std::chrono::seconds timeout = 60s) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (window_.empty() && std::chrono::steady_clock::now() < deadline && !gone()) {
             ChildRun search = run_tool("/usr/bin/xdotool", {"search", "--name", "^Tessavon Setup$"});
@@ -151,7 +153,7 @@ public:
 
     // Screenshots until `ready` holds (the last one is kept under `name`), at most `timeout`.
     template <typename Ready>
-    Screenshot wait_for(const std::string& name, Ready ready, std::chrono::seconds timeout = 30s) {
+    Screenshot wait_for(const std::string& name, Ready ready, std::chrono::seconds timeout = 60s) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         const std::filesystem::path probe = shots_ / "probe.ppm";
         for (;;) {
@@ -236,7 +238,7 @@ public:
     }
 
     // The exit code once the program has ended by itself (at most `timeout`), or none.
-    std::optional<std::uint32_t> exit_code(std::chrono::seconds timeout = 30s) {
+    std::optional<std::uint32_t> exit_code(std::chrono::seconds timeout = 60s) {
         if (!program_->wait_for_exit(std::chrono::duration_cast<std::chrono::milliseconds>(timeout))) return std::nullopt;
         program_->collect_output(output_, 1 << 20);
         return program_->exit_code();
