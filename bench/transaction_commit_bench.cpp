@@ -1,7 +1,8 @@
 // What making a transaction durable costs at commit: one flush per written file and changed folder (on one thread,
 // on eight, or after starting every file's writeback with sync_file_range), against one flush of the whole file
-// system, on a tree shaped like an installation (many small files, a few large ones), on a quiet file system and
-// while another program (dd) writes to the same file system as fast as it can. TESSAVON_BENCH_DIR puts the tree on
+// system, and the commit after the files were flushed ahead as an installation does; on a tree shaped like an
+// installation (many small files, a few large ones), on a quiet file system and while another program (dd) writes
+// to the same file system as fast as it can. TESSAVON_BENCH_DIR puts the tree on
 // another disk, a slow one for instance.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -118,7 +119,11 @@ enum class Strategy {
     each_file_on_threads,
     started_then_each_on_threads,
     whole_file_system,
-    none
+    none,
+    // What an installation does: the files flushed on helper threads from the end of the resource stage on, then
+    // the commit, timed from the start of those flushes, or only the commit after 5 s of later stages.
+    flushed_ahead_then_commit,
+    commit_after_flush_ahead
 };
 
 // Asks the kernel to begin writing a file's dirty pages out, without waiting and without its metadata.
@@ -161,9 +166,18 @@ void commit_durability(benchmark::State& state, TreeShape shape, Strategy strate
         if (!writer) platform::flush_file_system(root);
         InstallTransaction transaction(root);
         std::vector<fs::path> files = write_tree(transaction, root, shape, small, large);
+        if (strategy == Strategy::commit_after_flush_ahead) {
+            transaction.flush_ahead();
+            std::this_thread::sleep_for(std::chrono::seconds(5));
+        }
         state.ResumeTiming();
         switch (strategy) {
             case Strategy::commit_as_built:
+            case Strategy::commit_after_flush_ahead:
+                transaction.commit();
+                break;
+            case Strategy::flushed_ahead_then_commit:
+                transaction.flush_ahead();
                 transaction.commit();
                 break;
             case Strategy::each_file_and_folder:
@@ -185,7 +199,10 @@ void commit_durability(benchmark::State& state, TreeShape shape, Strategy strate
         state.PauseTiming();
         // What was measured made the files durable already (or was not to); a second flush here would also write
         // out the other program's data and so spare the next round.
-        if (strategy != Strategy::commit_as_built) set_durability_flush([](const fs::path&, FlushKind) {});
+        const bool committed = strategy == Strategy::commit_as_built ||
+                               strategy == Strategy::flushed_ahead_then_commit ||
+                               strategy == Strategy::commit_after_flush_ahead;
+        if (!committed) set_durability_flush([](const fs::path&, FlushKind) {});
         transaction.commit();
         set_durability_flush({});
         state.ResumeTiming();
@@ -198,9 +215,11 @@ void commit_durability(benchmark::State& state, TreeShape shape, Strategy strate
     fs::remove_all(root);
 }
 
-// The demo installation is a few hundred small files; a full installation has tens of thousands.
+// The demo installation is a few hundred small files; a full installation has tens of thousands (30519 data files
+// of 0.62 GB besides its movies at the full-scale disc).
 const TreeShape demo{300, 40000, 2, 2000000};
 const TreeShape full_sample{4000, 60000, 4, 32000000};
+const TreeShape full{30000, 20000, 8, 8000000};
 
 // Every strategy on each tree, quiet and then beside the other writer.
 void register_all() {
@@ -211,8 +230,11 @@ void register_all() {
         {"sync_file_range_then_each_file_8_threads", Strategy::started_then_each_on_threads},
         {"syncfs", Strategy::whole_file_system},
         {"no_flush", Strategy::none},
+        {"flush_ahead_then_commit", Strategy::flushed_ahead_then_commit},
+        {"commit_5_s_after_flush_ahead", Strategy::commit_after_flush_ahead},
     };
-    const std::tuple<const char*, TreeShape, int> trees[] = {{"demo", demo, 5}, {"full_sample", full_sample, 3}};
+    const std::tuple<const char*, TreeShape, int> trees[] = {
+        {"demo", demo, 5}, {"full_sample", full_sample, 3}, {"full", full, 2}};
     for (bool writer : {false, true}) {
         for (const auto& [tree, shape, iterations] : trees) {
             for (const auto& [name, strategy] : strategies) {

@@ -337,23 +337,34 @@ void InstalledFiles::install_data_file(Json asset, ByteView bytes, bool verify) 
 }
 
 void InstalledFiles::install_data_file(Json asset, ByteView bytes, const std::string& digest, bool verify) {
-    install_data_file(std::move(asset), nullptr, bytes, digest, verify);
+    const std::string path = check_data_file(asset, bytes, digest, verify);
+    const fs::path target = installed_path(data_folder_, path);
+    replace_data_file(std::move(asset), path, target, bytes, digest);
 }
 
-void InstalledFiles::install_data_file_at(Json asset, const fs::path& target, ByteView bytes,
-                                          const std::string& digest) {
-    install_data_file(std::move(asset), &target, bytes, digest, true);
+void InstalledFiles::install_data_file_at(Json asset, const fs::path& target, Bytes bytes, const std::string& digest) {
+    const std::string path = check_data_file(asset, bytes, digest, true);
+    const std::uint64_t size = bytes.size();
+    // A file announced as new is made only where nothing stands; anything there now is examined below.
+    if (transaction().install_new_bytes(target, bytes)) return record_data_file(std::move(asset), size, digest);
+    replace_data_file(std::move(asset), path, target, bytes, digest);
 }
 
-void InstalledFiles::install_data_file(Json asset, const fs::path* formed, ByteView bytes, const std::string& digest,
-                                       bool verify) {
+std::string InstalledFiles::check_data_file(const Json& asset, ByteView bytes, const std::string& digest,
+                                            bool verify) const {
     report_.check_cancel();
     std::string path = asset.at("path").get<std::string>();
     if (verify) {
         require(asset.at("sha256") == digest && asset.at("bytes") == bytes.size(),
                 "Native converter output differs from reference: " + path);
     }
-    const fs::path target = formed != nullptr ? *formed : installed_path(data_folder_, path);
+    return path;
+}
+
+void InstalledFiles::replace_data_file(Json asset, const std::string& path, const fs::path& target, ByteView bytes,
+                                       const std::string& digest) {
+    // A file this installation is still writing (a path two assets share) is looked at once it is written.
+    transaction().wait_for_write(target);
     fs::file_status status = followed_status(target);
     bool write = true;
     if (fs::exists(status)) {
@@ -371,7 +382,11 @@ void InstalledFiles::install_data_file(Json asset, const fs::path* formed, ByteV
         }
     }
     if (write) transaction().install_bytes(target, bytes);
-    asset["bytes"] = static_cast<std::uint64_t>(bytes.size());
+    record_data_file(std::move(asset), bytes.size(), digest);
+}
+
+void InstalledFiles::record_data_file(Json asset, std::uint64_t size, const std::string& digest) {
+    asset["bytes"] = size;
     asset["sha256"] = digest;
     record_asset(std::move(asset));
 }

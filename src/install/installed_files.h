@@ -112,9 +112,9 @@ public:
     // Announces to the transaction the files that installing these assets will write (announce) and returns
     // their targets in order, up to the first asset whose path cannot be formed, which fails when its turn comes.
     std::vector<std::filesystem::path> announce_data_files(const std::vector<const Json*>& assets) const;
-    // install_data_file with the digest, for an asset whose target announce_data_files returned.
-    void install_data_file_at(Json asset, const std::filesystem::path& target, ByteView bytes,
-                              const std::string& digest);
+    // install_data_file with the digest, for an asset whose target announce_data_files returned; the bytes of a new
+    // file are written on a helper thread (InstallTransaction::finish_writes).
+    void install_data_file_at(Json asset, const std::filesystem::path& target, Bytes bytes, const std::string& digest);
 
     // An asset whose installed file already matches: recorded and counted without a write.
     void reuse_asset(Json asset);
@@ -169,8 +169,13 @@ public:
     bool keep_if_changed(const std::filesystem::path& target, const Json& listed_digest);
 
 private:
-    void install_data_file(Json asset, const std::filesystem::path* target, ByteView bytes, const std::string& digest,
-                           bool verify);
+    // The checks before a write: cancellation, and the content against the recipe when `verify`; returns "path".
+    std::string check_data_file(const Json& asset, ByteView bytes, const std::string& digest, bool verify) const;
+    // Where something may stand at the target: the ownership test, then the write unless it is identical.
+    void replace_data_file(Json asset, const std::string& path, const std::filesystem::path& target, ByteView bytes,
+                           const std::string& digest);
+    // Records a written or identical file with its size and digest, and counts it.
+    void record_data_file(Json asset, std::uint64_t size, const std::string& digest);
 
     const SetupPackage& package_;
     const InstallOptions& options_;

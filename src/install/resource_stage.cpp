@@ -98,6 +98,10 @@ struct Outcome {
         if (error) std::rethrow_exception(error);
         return *value;
     }
+    T& get() {
+        if (error) std::rethrow_exception(error);
+        return *value;
+    }
 };
 
 struct ConvertedOutput {
@@ -276,15 +280,16 @@ void install_group(InstallContext& context, MovieHandler& movies, StageShared& s
             continue;
         }
         const fs::path* target = next_target < targets.size() ? &targets[next_target++] : nullptr;
-        const Outcome<ConvertedOutput>& ahead = prepared.outputs[indexes[k]];
+        Outcome<ConvertedOutput>& ahead = prepared.outputs[indexes[k]];
         ConvertedOutput made;
         if (!ahead.value && !ahead.error) {
             made.bytes = resources.output(asset);
             made.digest = sha256_hex(made.bytes);
         }
-        const ConvertedOutput& output = ahead.value || ahead.error ? ahead.get() : made;
+        ConvertedOutput& output = ahead.value || ahead.error ? ahead.get() : made;
         if (target != nullptr) {
-            context.files.install_data_file_at(asset, *target, output.bytes, output.digest);
+            // The bytes go with the file to the thread that writes it.
+            context.files.install_data_file_at(asset, *target, std::move(output.bytes), output.digest);
         } else {
             context.files.install_data_file(asset, output.bytes, output.digest, true);
         }
@@ -353,9 +358,7 @@ private:
     std::uint64_t ahead_bytes_ = 0;
 };
 
-}  // namespace
-
-void run_resource_stage(InstallContext& context, MovieHandler& movies) {
+void install_every_group(InstallContext& context, MovieHandler& movies) {
     const Json& assets = context.recipe.at("assets");
     const std::uint64_t total = assets.size();
     const std::map<std::string, Group> groups = group_by_archive(assets);
@@ -373,6 +376,21 @@ void run_resource_stage(InstallContext& context, MovieHandler& movies) {
         if (pending.empty()) continue;
         install_group(context, movies, shared, archive, group, prepared, pending);
     }
+}
+
+}  // namespace
+
+void run_resource_stage(InstallContext& context, MovieHandler& movies) {
+    // Files are written on helper threads while the stage goes on. Each was handed over before whatever fails here,
+    // so the first of them to fail is the failure one thread alone would have met first.
+    try {
+        install_every_group(context, movies);
+    } catch (...) {
+        context.files.transaction().finish_writes();
+        throw;
+    }
+    // The stage's files reach the device while the movies convert, instead of during the commit.
+    context.files.transaction().flush_ahead();
 }
 
 }  // namespace tessavon::setup

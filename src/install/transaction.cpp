@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <fstream>
 #include <exception>
+#include <fstream>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -19,6 +21,7 @@
 #include "platform/file_identity.h"
 #include "platform/guid.h"
 #include "platform/new_file.h"
+#include "platform/processors.h"
 
 namespace fs = std::filesystem;
 
@@ -80,7 +83,37 @@ RecoveryRequired::RecoveryRequired(const std::string& rollback_text)
     : std::runtime_error(recovery_sentence + rollback_text) {}
 
 InstallTransaction::InstallTransaction(const fs::path& folder)
-    : id_(platform::random_guid_text()), journal_(folder, id_), file_system_(folder), folder_(folder) {}
+    : id_(platform::random_guid_text()),
+      journal_(folder, id_),
+      file_system_(folder),
+      folder_(folder),
+      // Creating the files stays on the caller's thread, where their names are locked one after the other; what the
+      // helpers take over is the copying into the system's cache and the start of the write-back.
+      writes_(std::min(3U, platform::logical_processors() - 1)) {}
+
+void InstallTransaction::finish_writes() {
+    writing_.clear();
+    writes_.finish();
+}
+
+void InstallTransaction::wait_for_write(const fs::path& target) {
+    if (writing_.contains(target)) finish_writes();
+}
+
+void InstallTransaction::written_by_us(const fs::path& target) {
+    unflushed_.push_back(target);
+}
+
+void InstallTransaction::flush_ahead() {
+    finish_writes();
+    if (unflushed_.empty()) return;
+    for (const fs::path& file : unflushed_) flushed_ahead_.insert(file);
+    // The helpers flush their own copy of the list through the hook of this moment, as commit would.
+    flushing_.push_back(
+        std::async(std::launch::async, [this, files = std::exchange(unflushed_, {}), hook = current_hook()] {
+            flush_in_parallel(files, [&](const fs::path& file) { flush(hook, file, FlushKind::file); });
+        }));
+}
 
 InstallTransaction::~InstallTransaction() {
     try {
@@ -189,6 +222,9 @@ void InstallTransaction::announce(const std::vector<fs::path>& targets) {
 }
 
 void InstallTransaction::prepare_replace(const fs::path& target) {
+    // A second write of a file begins after the first has ended, and is flushed at commit.
+    wait_for_write(target);
+    flushed_ahead_.erase(target);
     if (prepared_.contains(target)) return;
     ensure_directory(target.parent_path());
     entries_.push_back(TransactionEntry{target, {}, platform::normal_file_attributes, false, false});
@@ -232,21 +268,46 @@ void InstallTransaction::write_new_file(const fs::path& target, const void* data
     // also takes for one of the run's own.
     journal_.record_made(target, file.number());
     file.write(data, size);
+    file.start_writeback();
     file.close();
+}
+
+bool InstallTransaction::install_new_bytes(const fs::path& target, Bytes& bytes) {
+    const auto announced = announced_targets_.find(target);
+    if (announced == announced_targets_.end() || announced->second) return false;
+    ensure_directory(target.parent_path());
+    // The entry comes first, so that no file stands that rollback would not know of; its "create" record is in the
+    // journal already.
+    entries_.push_back(TransactionEntry{target, {}, platform::normal_file_attributes, true, false});
+    std::unique_ptr<platform::NewFile> file = platform::NewFile::create_new(target);
+    if (!file) {
+        entries_.pop_back();
+        return false;
+    }
+    prepared_.insert(target);
+    announced_targets_.erase(target);
+    journal_.record_made(target, file->number());
+    writing_.insert(target);
+    writes_.write(std::move(file), std::move(bytes));
+    written_by_us(target);
+    return true;
 }
 
 void InstallTransaction::install_bytes(const fs::path& target, ByteView bytes) {
     prepare_replace(target);
     write_new_file(target, bytes.data(), bytes.size());
+    written_by_us(target);
 }
 
 void InstallTransaction::install_text(const fs::path& target, std::string_view text) {
     prepare_replace(target);
     write_new_file(target, text.data(), text.size());
+    written_by_us(target);
 }
 
 void InstallTransaction::install_empty(const fs::path& target) {
     prepare_replace(target);
+    // Not written by us: another process fills it later, so it is flushed at commit.
     write_new_file(target, nullptr, 0);
 }
 
@@ -287,7 +348,9 @@ void InstallTransaction::copy_new_file(const fs::path& target, const fs::path& s
             if (input.bad()) failed(errno);
             file.write(buffer.data(), static_cast<std::size_t>(input.gcount()));
         }
+        file.start_writeback();
         file.close();
+        written_by_us(target);
     } catch (const SetupError&) {
         failed(EIO);
     }
@@ -300,9 +363,15 @@ void InstallTransaction::flush(const DurabilityFlush& hook, const fs::path& path
     file_system_.flush();
 }
 
-void InstallTransaction::make_durable() const {
+void InstallTransaction::make_durable() {
     // Every file that now stands at a target, and every folder whose entries changed, reaches the disk before
-    // any backup is deleted; otherwise a power loss could leave neither the new nor the previous file.
+    // any backup is deleted; otherwise a power loss could leave neither the new nor the previous file. The files
+    // flushed ahead are on the device once their flushes end, unless written again since.
+    for (std::future<void>& flushes : flushing_) {
+        std::future<void> flushed = std::move(flushes);
+        flushed.get();
+    }
+    flushing_.clear();
     std::set<fs::path> folders;
     for (const TransactionEntry& entry : entries_) {
         if (entry.armed) folders.insert(entry.target.parent_path());
@@ -317,9 +386,11 @@ void InstallTransaction::make_durable() const {
     // are made durable by one flush of the file system, which then beats a flush per file, most on a slow disk. A
     // folder elsewhere (a file system mounted below the installation folder, or a system that flushes file by file) has its files
     // and itself flushed one by one.
-    const bool whole = std::count_if(entries_.begin(), entries_.end(), [](const TransactionEntry& entry) {
-                           return entry.armed;
-                       }) > static_cast<std::ptrdiff_t>(files_flushed_one_by_one);
+    auto unflushed = [&](const TransactionEntry& entry) {
+        return entry.armed && !flushed_ahead_.contains(entry.target);
+    };
+    const bool whole = std::count_if(entries_.begin(), entries_.end(), unflushed) >
+                       static_cast<std::ptrdiff_t>(files_flushed_one_by_one);
     PathSet covered;
     std::vector<fs::path> other_folders;
     for (const fs::path& folder : folders) {
@@ -333,7 +404,7 @@ void InstallTransaction::make_durable() const {
     }
     std::vector<fs::path> other_files;
     for (const TransactionEntry& entry : entries_) {
-        if (!entry.armed || covered.contains(entry.target.parent_path())) continue;
+        if (!unflushed(entry) || covered.contains(entry.target.parent_path())) continue;
         std::error_code error;
         if (fs::is_regular_file(fs::symlink_status(entry.target, error))) other_files.push_back(entry.target);
     }
@@ -345,6 +416,7 @@ void InstallTransaction::make_durable() const {
 
 CommitOutcome InstallTransaction::commit() {
     if (finished_) return {};
+    finish_writes();
     // The durability guarantee: nothing is reported installed and no backup is deleted before every new file and
     // folder entry is on the device, and the commit point is recorded only after that. A run stopped before the
     // record is undone by the next one; a run stopped after it is finished.
@@ -394,6 +466,19 @@ bool InstallTransaction::flush_parent_folders() const {
 std::string InstallTransaction::rollback() {
     if (finished_) return {};
     finished_ = true;
+    try {
+        finish_writes();
+    } catch (...) {
+        // a file that could not be written is removed below like the others
+    }
+    for (std::future<void>& flushes : flushing_) {
+        try {
+            flushes.get();
+        } catch (...) {
+            // what was to be flushed is removed below
+        }
+    }
+    flushing_.clear();
     std::string result;
     auto record = [&result](const TransactionEntry& entry, const std::error_code& error) {
         if (!result.empty()) return;

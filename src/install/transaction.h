@@ -1,10 +1,11 @@
 // Replacing files through backups, so that a failed installation puts the folder back as it was.
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "core/bytes.h"
+#include "install/background_writes.h"
 #include "install/transaction_journal.h"
 #include "platform/durability.h"
 #include "platform/file_attributes.h"
@@ -82,6 +84,21 @@ public:
     void announce(const std::vector<std::filesystem::path>& targets);
     void prepare_replace(const std::filesystem::path& target);
     void install_bytes(const std::filesystem::path& target, ByteView bytes);
+    // Makes a target that announce recorded as new and that is not prepared yet, creating it only where nothing
+    // stands, so that a fresh file costs no look at its path first, and takes the bytes: a helper thread writes
+    // them (finish_writes). False, with nothing changed, for any other target or when it cannot be created so: the
+    // caller then examines the path as it would have without this try.
+    bool install_new_bytes(const std::filesystem::path& target, Bytes& bytes);
+    // Waits until every file install_new_bytes took is written, and throws the failure of the first that failed.
+    // Nothing but the transaction may read or change those files before; a target handed over is waited for
+    // whenever the transaction touches it again, and commit and rollback wait for all.
+    void finish_writes();
+    // finish_writes, when `target` is one of the files still being written.
+    void wait_for_write(const std::filesystem::path& target);
+    // finish_writes, then starts flushing every file the transaction has made and written itself so far, on helper
+    // threads while the installation goes on, so that commit finds them on the device already: it waits for these
+    // flushes (a failure fails it as its own would) and flushes again only what changed since.
+    void flush_ahead();
     void install_text(const std::filesystem::path& target, std::string_view text);
     // Prepares the target and makes it an empty file, named in the journal as made by this run, for another
     // process to write (it truncates the file and writes into it, or renames it over another target).
@@ -110,7 +127,9 @@ private:
     // Copies `source` to a prepared target the same way.
     void copy_new_file(const std::filesystem::path& target, const std::filesystem::path& source);
     // Flushes every written file and changed folder; commit runs it before deleting any backup.
-    void make_durable() const;
+    void make_durable();
+    // A file the transaction made and wrote itself, whole; flush_ahead may flush it.
+    void written_by_us(const std::filesystem::path& target);
     // One flush through the tests' hook when set, else the system's.
     void flush(const DurabilityFlush& hook, const std::filesystem::path& path, FlushKind kind) const;
     // Flushes the folders rollback changed; false when one cannot be flushed.
@@ -136,6 +155,13 @@ private:
     platform::FileSystemFlush file_system_;
     std::filesystem::path folder_;
     bool finished_ = false;
+    BackgroundWrites writes_;
+    PathSet writing_;  // handed to writes_ since it last finished
+    // Files made and written by the transaction itself, not yet handed to flush_ahead; those handed over and not
+    // written again since; the flushes under way.
+    std::vector<std::filesystem::path> unflushed_;
+    PathSet flushed_ahead_;
+    std::vector<std::future<void>> flushing_;
 };
 
 }  // namespace tessavon::setup

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 
 namespace tessavon::setup::platform {
 
@@ -21,16 +22,25 @@ struct FileNumber {
 class NewFile {
 public:
     explicit NewFile(const std::filesystem::path& path);
+    // Creates the file only where nothing stands, a link included; nothing when it cannot be made for any reason
+    // (the caller then examines the path as it would have without this try).
+    static std::unique_ptr<NewFile> create_new(const std::filesystem::path& path);
     ~NewFile();
     NewFile(const NewFile&) = delete;
     NewFile& operator=(const NewFile&) = delete;
 
     const FileNumber& number() const { return number_; }
     void write(const void* data, std::size_t size);
+    // Asks the system to start writing the data to the device now, without waiting, so that a later flush finds
+    // little left to write; nothing where the system has no such request. A failure shows in that flush.
+    void start_writeback();
     void close();
 
 private:
+    NewFile() = default;
     [[noreturn]] void fail(int code) const;
+    // The file number of the open handle.
+    void identify();
 
     std::filesystem::path path_;
     std::intptr_t handle_ = -1;

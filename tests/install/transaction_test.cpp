@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+#include <map>
 #include <mutex>
 #include <regex>
 #include <set>
@@ -306,6 +308,8 @@ struct FlushRecorder {
     std::set<fs::path> files;
     std::set<fs::path> folders;
     std::set<fs::path> file_systems;
+    std::map<fs::path, int> file_flushes;  // how often each file was flushed
+    std::map<fs::path, std::string> flushed_content;  // what each file held when it was last flushed
     std::vector<fs::path> backups;  // must all still exist while anything is flushed
     bool backup_missing_during_flush = false;
     fs::path failing;
@@ -315,6 +319,10 @@ struct FlushRecorder {
             std::lock_guard lock(mutex);
             for (const fs::path& backup : backups) backup_missing_during_flush |= !fs::exists(backup);
             (kind == FlushKind::file ? files : kind == FlushKind::folder ? folders : file_systems).insert(path);
+            if (kind == FlushKind::file) {
+                ++file_flushes[path];
+                flushed_content[path] = file_text(path);
+            }
             if (path == failing) throw SetupError("Cannot flush " + path.string() + ": Input/output error");
         });
     }
@@ -373,6 +381,82 @@ TEST(InstallTransaction, CommitOfManyFilesFlushesTheirFileSystemOnceBeforeDeleti
         EXPECT_TRUE(recorder.folders.empty());
         EXPECT_FALSE(fs::exists(recorder.backups.front()));
         EXPECT_EQ(file_text(root / "data/new/sample" / std::to_string(files_flushed_one_by_one - 1)), "new");
+    }
+}
+
+TEST(InstallTransaction, FilesFlushedAheadAreFlushedAgainAtCommitOnlyWhenWrittenSince) {
+    for (bool failing : {false, true}) {
+        Installation installation;
+        const fs::path& root = installation.folder.path();
+        const TreeSnapshot before = snapshot_tree(root);
+        FlushRecorder recorder;
+        if (failing) recorder.failing = root / "data/c.wav";
+        InstallTransaction transaction(root);
+        transaction.install_text(root / "data/a.wav", "new a");
+        transaction.install_text(root / "data/c.wav", "c");
+        transaction.install_empty(root / "data/movie.mp4");
+        recorder.backups = {root / ("data/a.wav.tessavon-backup-" + transaction.id())};
+        transaction.flush_ahead();
+        transaction.install_text(root / "data/c.wav", "c again");
+        transaction.install_text(root / "data/d.wav", "d");
+        // What another process writes into a file made for it is flushed at commit.
+        put_file(root / "data/movie.mp4", "movie", private_file);
+        if (failing) {
+            // A flush ahead that fails fails the commit before anything is finished.
+            EXPECT_EQ(thrown_message<SetupError>([&] { transaction.commit(); }),
+                      "Cannot flush " + (root / "data/c.wav").string() + ": Input/output error");
+            EXPECT_EQ(transaction.rollback(), "");
+            EXPECT_EQ(snapshot_tree(root), before);
+            continue;
+        }
+        EXPECT_EQ(transaction.commit().backup_failure, "");
+        EXPECT_FALSE(recorder.backup_missing_during_flush);
+        EXPECT_EQ(
+            recorder.file_flushes,
+            (std::map<fs::path, int>{
+                {root / "data/a.wav", 1}, {root / "data/c.wav", 2}, {root / "data/d.wav", 1}, {root / "data/movie.mp4", 1}}));
+        EXPECT_EQ(recorder.flushed_content[root / "data/c.wav"], "c again");
+        EXPECT_EQ(recorder.flushed_content[root / "data/movie.mp4"], "movie");
+        EXPECT_EQ(recorder.folders, (std::set<fs::path>{root / "data"}));
+        EXPECT_EQ(file_text(root / "data/c.wav"), "c again");
+    }
+}
+
+TEST(InstallTransaction, AFileAnnouncedAsNewIsMadeOnlyWhereNothingStandsNow) {
+    // What may have appeared at the target since it was announced stays as it is, for the caller to examine.
+    struct Case {
+        const char* name;
+        bool announce;
+        std::function<void(const fs::path&)> put_there;
+        bool made;
+    };
+    const Case cases[] = {
+        {"nothing there", true, [](const fs::path&) {}, true},
+        {"a file of the user's", true, [](const fs::path& target) { put_file(target, "mine", private_file); }, false},
+        {"a link", true, [](const fs::path& target) { fs::create_symlink("/nowhere", target); }, false},
+        {"a folder", true, [](const fs::path& target) { fs::create_directories(target); }, false},
+        {"not announced", false, [](const fs::path&) {}, false},
+    };
+    for (const Case& c : cases) {
+        Installation installation;
+        const fs::path& root = installation.folder.path();
+        const fs::path target = root / "data/new/x.wav";
+        InstallTransaction transaction(root);
+        if (c.announce) transaction.announce({target});
+        fs::create_directories(target.parent_path());
+        c.put_there(target);
+        const TreeSnapshot before = snapshot_tree(root);
+        Bytes bytes = bytes_of("new x");
+        EXPECT_EQ(transaction.install_new_bytes(target, bytes), c.made) << c.name;
+        transaction.finish_writes();
+        if (c.made) {
+            EXPECT_EQ(file_text(target), "new x") << c.name;
+        } else {
+            EXPECT_EQ(snapshot_tree(root), before) << c.name << "\n" << describe(snapshot_tree(root));
+            EXPECT_EQ(bytes, bytes_of("new x")) << c.name << ": the bytes stay the caller's";
+        }
+        EXPECT_EQ(transaction.rollback(), "") << c.name;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(target)) && c.made) << c.name << ": rollback removes what it made";
     }
 }
 

@@ -15,11 +15,31 @@ NewFile::NewFile(const std::filesystem::path& path) : path_(path) {
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     require(handle != INVALID_HANDLE_VALUE, "Cannot write " + path_to_utf8(path));
     handle_ = reinterpret_cast<std::intptr_t>(handle);
+    identify();
+}
+
+std::unique_ptr<NewFile> NewFile::create_new(const std::filesystem::path& path) {
+    // CREATE_NEW fails on anything at the path, a reparse point included.
+    HANDLE handle = CreateFileW(extended_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    std::unique_ptr<NewFile> file(new NewFile);
+    file->path_ = path;
+    file->handle_ = reinterpret_cast<std::intptr_t>(handle);
+    file->identify();
+    return file;
+}
+
+void NewFile::identify() {
     BY_HANDLE_FILE_INFORMATION information{};
-    if (!GetFileInformationByHandle(handle, &information)) fail(static_cast<int>(GetLastError()));
+    if (!GetFileInformationByHandle(reinterpret_cast<HANDLE>(handle_), &information))
+        fail(static_cast<int>(GetLastError()));
     number_ = {information.dwVolumeSerialNumber,
                (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
 }
+
+// Windows writes cached data back on its own schedule and offers no request to start it early.
+void NewFile::start_writeback() {}
 
 NewFile::~NewFile() {
     if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
