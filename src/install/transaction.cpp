@@ -106,13 +106,38 @@ void InstallTransaction::written_by_us(const fs::path& target) {
 
 void InstallTransaction::flush_ahead() {
     finish_writes();
-    if (unflushed_.empty()) return;
+    std::vector<fs::path> folders = folders_to_flush();
+    entries_flushed_ahead_ = entries_.size();
+    directories_flushed_ahead_ = created_directories_.size();
+    if (unflushed_.empty() && folders.empty()) return;
     for (const fs::path& file : unflushed_) flushed_ahead_.insert(file);
-    // The helpers flush their own copy of the list through the hook of this moment, as commit would.
-    flushing_.push_back(
-        std::async(std::launch::async, [this, files = std::exchange(unflushed_, {}), hook = current_hook()] {
-            flush_in_parallel(files, [&](const fs::path& file) { flush(hook, file, FlushKind::file); });
-        }));
+    // The helpers flush their own copy of the lists through the hook of this moment, as commit would.
+    flushing_.push_back(std::async(std::launch::async, [this, files = std::exchange(unflushed_, {}),
+                                                        folders = std::move(folders), hook = current_hook()] {
+        flush_in_parallel(files, [&](const fs::path& file) { flush(hook, file, FlushKind::file); });
+        flush_in_parallel(folders, [&](const fs::path& folder) { flush(hook, folder, FlushKind::folder); });
+    }));
+}
+
+std::vector<fs::path> InstallTransaction::folders_to_flush() const {
+    std::set<fs::path> folders;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const TransactionEntry& entry = entries_[i];
+        // A file made for another process may have been renamed into place since (a movie worker's output).
+        if (entry.armed && (i >= entries_flushed_ahead_ || !flushed_ahead_.contains(entry.target)))
+            folders.insert(entry.target.parent_path());
+    }
+    for (std::size_t i = directories_flushed_ahead_; i < created_directories_.size(); ++i) {
+        const fs::path& folder = created_directories_[i];
+        folders.insert(folder);
+        if (folder.has_parent_path()) folders.insert(folder.parent_path());
+    }
+    std::vector<fs::path> existing;
+    for (const fs::path& folder : folders) {
+        std::error_code error;
+        if (fs::is_directory(fs::symlink_status(folder, error))) existing.push_back(folder);
+    }
+    return existing;
 }
 
 InstallTransaction::~InstallTransaction() {
@@ -372,14 +397,7 @@ void InstallTransaction::make_durable() {
         flushed.get();
     }
     flushing_.clear();
-    std::set<fs::path> folders;
-    for (const TransactionEntry& entry : entries_) {
-        if (entry.armed) folders.insert(entry.target.parent_path());
-    }
-    for (const fs::path& folder : created_directories_) {
-        folders.insert(folder);
-        if (folder.has_parent_path()) folders.insert(folder.parent_path());
-    }
+    const std::vector<fs::path> folders = folders_to_flush();
     // Up to a thousand files are flushed one by one on several threads: a flush of the whole file system also
     // waits for whatever other programs left unwritten, which made it ten times slower beside a copy on the same
     // disk, while the flushes of our own files cost the same (bench/transaction_commit_bench.cpp). Many more files
@@ -394,8 +412,6 @@ void InstallTransaction::make_durable() {
     PathSet covered;
     std::vector<fs::path> other_folders;
     for (const fs::path& folder : folders) {
-        std::error_code error;
-        if (!fs::is_directory(fs::symlink_status(folder, error))) continue;
         if (whole && file_system_.covers(folder)) {
             covered.insert(folder);
         } else {

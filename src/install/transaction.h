@@ -130,6 +130,9 @@ private:
     void make_durable();
     // A file the transaction made and wrote itself, whole; flush_ahead may flush it.
     void written_by_us(const std::filesystem::path& target);
+    // The folders whose entries changed since flush_ahead last looked (or ever, for folders of files someone else
+    // may have renamed into place since), of those that exist.
+    std::vector<std::filesystem::path> folders_to_flush() const;
     // One flush through the tests' hook when set, else the system's.
     void flush(const DurabilityFlush& hook, const std::filesystem::path& path, FlushKind kind) const;
     // Flushes the folders rollback changed; false when one cannot be flushed.
@@ -161,6 +164,9 @@ private:
     // written again since; the flushes under way.
     std::vector<std::filesystem::path> unflushed_;
     PathSet flushed_ahead_;
+    // How many entries and created folders flush_ahead has had flushed the folders of.
+    std::size_t entries_flushed_ahead_ = 0;
+    std::size_t directories_flushed_ahead_ = 0;
     std::vector<std::future<void>> flushing_;
 };
 

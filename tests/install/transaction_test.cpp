@@ -310,6 +310,7 @@ struct FlushRecorder {
     std::set<fs::path> file_systems;
     std::map<fs::path, int> file_flushes;  // how often each file was flushed
     std::map<fs::path, std::string> flushed_content;  // what each file held when it was last flushed
+    std::map<fs::path, int> folder_flushes;
     std::vector<fs::path> backups;  // must all still exist while anything is flushed
     bool backup_missing_during_flush = false;
     fs::path failing;
@@ -319,6 +320,7 @@ struct FlushRecorder {
             std::lock_guard lock(mutex);
             for (const fs::path& backup : backups) backup_missing_during_flush |= !fs::exists(backup);
             (kind == FlushKind::file ? files : kind == FlushKind::folder ? folders : file_systems).insert(path);
+            if (kind == FlushKind::folder) ++folder_flushes[path];
             if (kind == FlushKind::file) {
                 ++file_flushes[path];
                 flushed_content[path] = file_text(path);
@@ -394,13 +396,15 @@ TEST(InstallTransaction, FilesFlushedAheadAreFlushedAgainAtCommitOnlyWhenWritten
         InstallTransaction transaction(root);
         transaction.install_text(root / "data/a.wav", "new a");
         transaction.install_text(root / "data/c.wav", "c");
-        transaction.install_empty(root / "data/movie.mp4");
+        transaction.install_text(root / "data/old/e.wav", "e");
+        transaction.install_empty(root / "data/movies/movie.mp4");
         recorder.backups = {root / ("data/a.wav.tessavon-backup-" + transaction.id())};
         transaction.flush_ahead();
         transaction.install_text(root / "data/c.wav", "c again");
         transaction.install_text(root / "data/d.wav", "d");
-        // What another process writes into a file made for it is flushed at commit.
-        put_file(root / "data/movie.mp4", "movie", private_file);
+        // What another process puts in place of a file made for it, and its folder, are flushed at commit.
+        put_file(root / "movie.mp4.part", "movie", private_file);
+        fs::rename(root / "movie.mp4.part", root / "data/movies/movie.mp4");
         if (failing) {
             // A flush ahead that fails fails the commit before anything is finished.
             EXPECT_EQ(thrown_message<SetupError>([&] { transaction.commit(); }),
@@ -414,10 +418,14 @@ TEST(InstallTransaction, FilesFlushedAheadAreFlushedAgainAtCommitOnlyWhenWritten
         EXPECT_EQ(
             recorder.file_flushes,
             (std::map<fs::path, int>{
-                {root / "data/a.wav", 1}, {root / "data/c.wav", 2}, {root / "data/d.wav", 1}, {root / "data/movie.mp4", 1}}));
+                {root / "data/a.wav", 1}, {root / "data/c.wav", 2}, {root / "data/d.wav", 1},
+                {root / "data/old/e.wav", 1}, {root / "data/movies/movie.mp4", 1}}));
         EXPECT_EQ(recorder.flushed_content[root / "data/c.wav"], "c again");
-        EXPECT_EQ(recorder.flushed_content[root / "data/movie.mp4"], "movie");
-        EXPECT_EQ(recorder.folders, (std::set<fs::path>{root / "data"}));
+        EXPECT_EQ(recorder.flushed_content[root / "data/movies/movie.mp4"], "movie");
+        // A folder is flushed again only when its entries changed after it was flushed ahead.
+        EXPECT_EQ(recorder.folder_flushes, (std::map<fs::path, int>{{root / "data", 2},
+                                                                    {root / "data/old", 1},
+                                                                    {root / "data/movies", 2}}));
         EXPECT_EQ(file_text(root / "data/c.wav"), "c again");
     }
 }
