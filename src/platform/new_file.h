@@ -22,8 +22,8 @@ struct FileNumber {
 class NewFile {
 public:
     explicit NewFile(const std::filesystem::path& path);
-    // Creates the file only where nothing stands, a link included; nothing when it cannot be made for any reason
-    // (the caller then examines the path as it would have without this try).
+    // Creates the file only where nothing of that name stands (here not even a link); nothing when it cannot be made
+    // for any reason (the caller then examines the path as it would have without this try).
     static std::unique_ptr<NewFile> create_new(const std::filesystem::path& path);
     ~NewFile();
     NewFile(const NewFile&) = delete;

@@ -19,7 +19,7 @@ NewFile::NewFile(const std::filesystem::path& path) : path_(path) {
 }
 
 std::unique_ptr<NewFile> NewFile::create_new(const std::filesystem::path& path) {
-    // CREATE_NEW fails on anything at the path, a reparse point included.
+    // CREATE_NEW fails where a file of that name stands.
     HANDLE handle = CreateFileW(extended_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return nullptr;
