@@ -5,25 +5,9 @@
 
 #include "convert/shift_jis_table.h"
 #include "core/error.h"
+#include "core/text.h"
 
 namespace tessavon::setup {
-namespace {
-
-// Code page 932 maps only into the Basic Multilingual Plane, so one unit is one scalar value.
-void append_utf8(std::string& out, std::uint16_t unit) {
-    if (unit < 0x80) {
-        out.push_back(static_cast<char>(unit));
-    } else if (unit < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (unit >> 6)));
-        out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | (unit >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
-    }
-}
-
-}  // namespace
 
 std::string decode_game_text(ByteView view) {
     const auto* nul =

@@ -7,6 +7,10 @@
 
 namespace tessavon::setup {
 
+// Appends one code point (at most U+10FFFF) as UTF-8. A surrogate gets the three-byte form that no check of
+// well-formed UTF-8 accepts, so that text holding one is refused wherever it is read.
+void append_utf8(std::string& out, char32_t code_point);
+
 // Well-formed UTF-8 (RFC 3629) to UTF-16; anything else fails with "Invalid UTF-8 text".
 std::u16string utf8_to_utf16(std::string_view text);
 
