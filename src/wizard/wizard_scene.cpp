@@ -159,6 +159,15 @@ Scene Wizard::scene() const {
     Scene result;
     SceneBuilder scene(result.items);
     const EditionPages& pages = edition();
+    // The choices a review lists, for an installation and a repair alike.
+    const auto review_rows = [&] {
+        const Colour on = palette::text;
+        scene.row(225, u"Disc image", path_display_text(options_.iso_path), palette::accent, on, palette::face);
+        scene.row(253, u"Destination", path_display_text(options_.destination), palette::accent, on, palette::face);
+        scene.row(281, u"Platform", pages.platform_text, palette::accent, on, palette::face);
+        scene.row(309, u"Shortcuts", shortcuts_text(), palette::accent, on, palette::face);
+        scene.row(337, u"Disk space", space_required, palette::accent, on, palette::face);
+    };
     const HostPages& versions = host_pages(services_.host);
     const TextMeasure measure = measure_ ? measure_ : TextMeasure(estimated_text_height);
 
@@ -367,11 +376,7 @@ Scene Wizard::scene() const {
         const RepairPages& repair = repair_pages();
         scene.box(Rect{content_x, 211, content_width, 220});
         const Colour on = palette::text;
-        scene.row(225, u"Disc image", path_display_text(options_.iso_path), palette::accent, on, palette::face);
-        scene.row(253, u"Destination", path_display_text(options_.destination), palette::accent, on, palette::face);
-        scene.row(281, u"Platform", pages.platform_text, palette::accent, on, palette::face);
-        scene.row(309, u"Shortcuts", shortcuts_text(), palette::accent, on, palette::face);
-        scene.row(337, u"Disk space", space_required, palette::accent, on, palette::face);
+        review_rows();
         scene.row(365, repair.changed_label, file_list_text(found_.changed, repair.no_files),
                   found_.changed.empty() ? palette::accent : palette::warning, on, palette::face);
         scene.row(393, repair.missing_label, file_list_text(found_.missing, repair.no_files),
@@ -380,12 +385,7 @@ Scene Wizard::scene() const {
                    Align::left, true);
     } else if (page_ == page_review) {
         scene.box(Rect{content_x, 211, content_width, 164});
-        const Colour on = palette::text;
-        scene.row(225, u"Disc image", path_display_text(options_.iso_path), palette::accent, on, palette::face);
-        scene.row(253, u"Destination", path_display_text(options_.destination), palette::accent, on, palette::face);
-        scene.row(281, u"Platform", pages.platform_text, palette::accent, on, palette::face);
-        scene.row(309, u"Shortcuts", shortcuts_text(), palette::accent, on, palette::face);
-        scene.row(337, u"Disk space", space_required, palette::accent, on, palette::face);
+        review_rows();
         scene.text(u"Setup checks your disc, installs the game and converts the original movies and audio. This takes "
                    u"a few minutes. Existing saves and settings are kept, and you can cancel until the final step.",
                    Rect{content_x, 395, content_width, 80}, FontRole::body, palette::muted, Align::left, true);
