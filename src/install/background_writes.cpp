@@ -15,7 +15,8 @@ constexpr std::uint64_t max_unfinished_bytes = std::uint64_t{96} << 20;
 
 }  // namespace
 
-BackgroundWrites::BackgroundWrites(unsigned threads) : max_threads_(threads) {}
+BackgroundWrites::BackgroundWrites(unsigned threads, StartThread start)
+    : max_threads_(threads), start_(std::move(start)) {}
 
 BackgroundWrites::~BackgroundWrites() {
     try {
@@ -57,13 +58,28 @@ void BackgroundWrites::send() {
                                               unfinished_bytes_ + gathering_bytes_ <= max_unfinished_bytes);
         });
         caller_waiting_ = false;
-        unfinished_files_ += gathering_.size();
+        const std::size_t files = gathering_.size();
+        unfinished_files_ += files;
         unfinished_bytes_ += gathering_bytes_;
         waiting_.push_back(std::move(gathering_));
         if (idle_ > 0) {
             wake = true;
         } else if (threads_.size() < max_threads_) {
-            threads_.emplace_back([this] { work(); });
+            try {
+                const auto helper = [this] { work(); };
+                threads_.push_back(start_ ? start_(helper) : std::thread(helper));
+            } catch (...) {
+                // Fewer helpers only slow the writes down. With none at all the batch would wait for ever: it is
+                // taken back, its files closed unwritten, and the failure goes to the caller as a write's would.
+                if (threads_.empty()) {
+                    waiting_.pop_back();
+                    unfinished_files_ -= files;
+                    unfinished_bytes_ -= gathering_bytes_;
+                    gathering_.clear();
+                    gathering_bytes_ = 0;
+                    throw;
+                }
+            }
         }
     }
     gathering_.clear();

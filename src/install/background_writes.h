@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -21,8 +22,11 @@ namespace tessavon::setup {
 // caller's thread does that at once. The caller's calls come from one thread.
 class BackgroundWrites {
 public:
-    // `threads` helper threads at most, started as files come.
-    explicit BackgroundWrites(unsigned threads);
+    // How a helper thread is started; tests make it fail as a system out of threads does.
+    using StartThread = std::function<std::thread(std::function<void()>)>;
+
+    // `threads` helper threads at most, started as files come (through `start` when given).
+    explicit BackgroundWrites(unsigned threads, StartThread start = {});
     // Waits for every file handed over; their failures are dropped.
     ~BackgroundWrites();
     BackgroundWrites(const BackgroundWrites&) = delete;
@@ -48,6 +52,7 @@ private:
     void work();
 
     unsigned max_threads_;
+    StartThread start_;
     Batch gathering_;  // the caller's own, not yet sent
     std::uint64_t gathering_bytes_ = 0;
     std::uint64_t next_number_ = 0;

@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "core/error.h"
 #include "core/files.h"
@@ -59,6 +64,38 @@ TEST(BackgroundWrites, EveryFileIsWrittenAndTheFirstFailureHandedOverIsTheOneRep
             const int i = std::stoi(written[k].filename().string().substr(4));
             ASSERT_EQ(fs::file_size(written[k]), static_cast<std::uintmax_t>((i % 7) * 400000 + i)) << written[k];
             EXPECT_EQ(read_file(written[k]), content((i % 7) * 400000 + i, 'a' + i % 26)) << written[k];
+        }
+    }
+}
+
+TEST(BackgroundWrites, HelpersThatCannotStartFailTheWritesOrLeaveThemToTheOthers) {
+    using namespace std::chrono_literals;
+    for (int started_before_failing : {0, 1}) {
+        ScratchFolder folder;
+        int started = 0;
+        BackgroundWrites writes(3, [&](std::function<void()> helper) {
+            if (started == started_before_failing) throw std::system_error(EAGAIN, std::generic_category(), "thread");
+            ++started;
+            return std::thread(std::move(helper));
+        });
+        bool failed = false;
+        for (int i = 0; i < 200 && !failed; ++i) {
+            try {
+                writes.write(std::make_unique<platform::NewFile>(folder / std::to_string(i)), content(1000, 'x'));
+            } catch (const std::system_error&) {
+                failed = true;
+            }
+        }
+        // Without any helper the first batch fails at once; with one, every write lands.
+        EXPECT_EQ(failed, started_before_failing == 0);
+        auto finished = std::async(std::launch::async, [&] { writes.finish(); });
+        if (finished.wait_for(30s) != std::future_status::ready) {
+            ADD_FAILURE() << "finishing waits for writes nobody makes";
+            std::_Exit(1);
+        }
+        EXPECT_NO_THROW(finished.get());
+        if (started_before_failing == 1) {
+            for (int i = 0; i < 200; ++i) EXPECT_EQ(fs::file_size(folder / std::to_string(i)), 1000u) << i;
         }
     }
 }
