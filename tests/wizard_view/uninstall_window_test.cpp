@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "support/build_outputs.h"
@@ -19,21 +18,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing_support::file_text;
+using testing_support::on_step;
+using testing_support::row_dot;
 using testing_support::Screenshot;
 using testing_support::SetupWindow;
-
-std::string file_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The step marker of a step, filled with the accent while it is the current one.
-bool on_step(const Screenshot& shot, int step) { return shot.has(33, 147 + 52 * step, palette::accent); }
-
-// A row's dot (7 x 7 at x 282, 8 below the row's top) in its colour.
-bool row_dot(const Screenshot& shot, int row_y, Colour colour) { return shot.has(285, row_y + 11, colour); }
 
 bool result_icon(const Screenshot& shot, Colour fill, Colour accent) {
     if (!shot.has(272, 161, fill)) return false;

@@ -73,6 +73,16 @@ inline Screenshot read_ppm(const std::filesystem::path& path) {
     return shot;
 }
 
+// The step marker of a step (0 = the first), filled with the accent while it is the current one.
+inline bool on_step(const Screenshot& shot, int step) {
+    return shot.has(33, 147 + 52 * step, palette::accent);
+}
+
+// A review or end page row's dot (7 x 7 at x 282, 8 below the row's top) in its colour.
+inline bool row_dot(const Screenshot& shot, int row_y, Colour colour) {
+    return shot.has(285, row_y + 11, colour);
+}
+
 inline ChildRun run_tool(const std::string& program, const std::vector<std::string>& arguments) {
     return run_child(program, arguments, std::filesystem::temp_directory_path());
 }

@@ -15,6 +15,7 @@
 
 #include "core/error.h"
 #include "core/text.h"
+#include "platform/startup.h"
 #include "wizard/gdi/fonts.h"
 #include "wizard/gdi/gdi_canvas.h"
 #include "wizard/gdi/pickers.h"
@@ -109,26 +110,14 @@ WizardServices with_window_services(WizardServices services) {
     }
     // The installation thread is a single-threaded apartment of its own (shortcuts are COM objects).
     services.install = [install = std::move(services.install)](const InstallOptions& options, const Report& report) {
-        const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        struct Uninitialise {
-            HRESULT com;
-            ~Uninitialise() {
-                if (SUCCEEDED(com)) CoUninitialize();
-            }
-        } uninitialise{com};
+        const platform::ComApartment apartment(platform::ComThreading::apartment);
         return install(options, report);
     };
     // The uninstall reads and removes shortcuts, COM objects too.
     if (services.uninstall) {
         services.uninstall = [uninstall = std::move(services.uninstall)](const std::filesystem::path& folder,
                                                                          const Report& report) {
-            const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-            struct Uninitialise {
-                HRESULT com;
-                ~Uninitialise() {
-                    if (SUCCEEDED(com)) CoUninitialize();
-                }
-            } uninitialise{com};
+            const platform::ComApartment apartment(platform::ComThreading::apartment);
             return uninstall(folder, report);
         };
     }
@@ -608,15 +597,8 @@ LRESULT WizardWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
 }  // namespace
 
 int run_wizard_window(InstallOptions options, WizardServices services, const std::filesystem::path& uninstall_folder) {
-    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    struct Uninitialise {
-        HRESULT com;
-        ~Uninitialise() {
-            if (SUCCEEDED(com)) CoUninitialize();
-        }
-    } uninitialise{com};
-    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&controls);
+    const platform::ComApartment apartment(platform::ComThreading::apartment);
+    platform::register_common_controls();
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     GetStartupInfoW(&startup);
