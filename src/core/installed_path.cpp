@@ -73,6 +73,11 @@ bool is_reparse_point(const std::filesystem::path& path) {
     return platform::is_reparse_point(path);
 }
 
+bool path_exists(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
 void refuse_links_in_tree(const std::filesystem::path& folder) {
     // The link's own status: a dangling link still counts as present and is refused below.
     std::error_code error;

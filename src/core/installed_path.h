@@ -15,6 +15,9 @@ std::filesystem::path installed_path(const std::filesystem::path& base, std::str
 // On this platform the reparse points are symbolic links; a missing path is not one.
 bool is_reparse_point(const std::filesystem::path& path);
 
+// Whether anything stands at the path, a link counted as itself (even one that leads nowhere), never followed.
+bool path_exists(const std::filesystem::path& path);
+
 void refuse_links_in_tree(const std::filesystem::path& folder);
 
 }  // namespace tessavon::setup

@@ -37,11 +37,6 @@ bool is_plain_file(const fs::path& path) {
     return fs::is_regular_file(fs::symlink_status(path, error));
 }
 
-bool path_exists(const fs::path& path) {
-    std::error_code error;
-    return fs::exists(fs::symlink_status(path, error));
-}
-
 // The entries of one manifest list ("files" or "assets") below `base`, shown with `prefix`; a path listed twice
 // is checked once.
 void add_listed(const Json& list, const fs::path& base, const std::string& prefix, std::set<std::string>& seen,

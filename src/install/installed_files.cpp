@@ -74,11 +74,6 @@ void refuse_links_in_large_tree(const fs::path& folder) {
     if (found) refuse_links_in_tree(folder);
 }
 
-bool path_exists(const fs::path& path) {
-    std::error_code error;
-    return fs::exists(fs::symlink_status(path, error));
-}
-
 // The status with links followed; a missing path is "not found", any other failure is the file-system error.
 fs::file_status followed_status(const fs::path& path) {
     std::error_code error;

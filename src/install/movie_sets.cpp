@@ -25,11 +25,6 @@ bool is_file(const fs::path& path) {
     return fs::is_regular_file(fs::status(path, error));
 }
 
-bool path_exists(const fs::path& path) {
-    std::error_code error;
-    return fs::exists(fs::symlink_status(path, error));
-}
-
 // Throws a standard exception on anything unreadable or malformed; the caller turns that into "not complete".
 bool check_movie_set(const fs::path& movies, const std::string& stem, const std::string& source_sha256,
                      const std::string& source_label, FileDigests& digests) {

@@ -238,11 +238,6 @@ private:
     fs::path path_;
 };
 
-bool exists_here(const fs::path& path) {
-    std::error_code error;
-    return fs::exists(fs::symlink_status(path, error));
-}
-
 // A file at a path the run announced is the run's own when a "made" record names it, or when it is still empty: the
 // run records a file it made before writing into it, so a stop in between leaves it empty. A journal of an earlier
 // version names nothing, and every file it announced counts as the run's, as that version took them.
@@ -275,13 +270,13 @@ Outcome undo(const Journal& journal, std::set<fs::path>& touched) {
         std::error_code error;
         touched.insert(step.path.parent_path());
         if (step.step == StepKind::directory) {
-            if (exists_here(step.path) && platform::folder_entries(step.path, error).empty() && !error) {
+            if (path_exists(step.path) && platform::folder_entries(step.path, error).empty() && !error) {
                 fs::remove(step.path, error);
                 if (!error) outcome.changed = true;
             }
             continue;  // not empty, or unreadable: it stays
         }
-        const bool here = exists_here(step.path);
+        const bool here = path_exists(step.path);
         if (step.step == StepKind::create) {
             if (!here || !made_by_run(journal, step.path)) continue;  // never made, or someone else's since
             platform::remove_own_file(step.path, error);
@@ -293,7 +288,7 @@ Outcome undo(const Journal& journal, std::set<fs::path>& touched) {
             continue;
         }
         const fs::path backup = transaction_backup_path(step.path, journal.id);
-        if (!exists_here(backup)) continue;  // never moved aside, or already put back
+        if (!path_exists(backup)) continue;  // never moved aside, or already put back
         if (here && !made_by_run(journal, step.path)) {
             // Putting the previous file back would destroy a file the run did not make: both stay for the user.
             outcome.fail(step.path, std::make_error_code(std::errc::file_exists));
@@ -317,7 +312,7 @@ Outcome finish(const Journal& journal, std::set<fs::path>& touched) {
     for (const Step& step : journal.steps) {
         if (step.step != StepKind::backup) continue;
         const fs::path backup = transaction_backup_path(step.path, journal.id);
-        if (!exists_here(backup)) continue;
+        if (!path_exists(backup)) continue;
         std::error_code error;
         platform::remove_backup(backup, error);
         touched.insert(backup.parent_path());

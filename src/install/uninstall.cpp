@@ -41,11 +41,6 @@ bool is_plain_file(const fs::path& path) {
     return fs::is_regular_file(fs::symlink_status(path, error)) && !is_reparse_point(path);
 }
 
-bool path_exists(const fs::path& path) {
-    std::error_code error;
-    return fs::exists(fs::symlink_status(path, error));
-}
-
 // One file the manifests say setup made: its place relative to the installation folder and what it held.
 struct OwnedFile {
     std::string relative;

@@ -396,11 +396,7 @@ void Wizard::start_check() {
     pressed_ = ControlId::none;
     try {
         worker_ = std::thread([this, folder = options_.destination, platform = options_.platform] {
-            Report report;
-            report.cancel = &cancel_requested_;
-            report.callback = [this](const std::u16string& text, int value) {
-                events_.post(InstallEvent{InstallEvent::Kind::progress, value, text});
-            };
+            const Report report = posting_report();
             CheckOutcome outcome;
             try {
                 outcome.check = services_.check_installation(folder, platform, report);
@@ -454,12 +450,17 @@ void Wizard::start_installation() {
     }
 }
 
-void Wizard::run_installation() {
+Report Wizard::posting_report() {
     Report report;
     report.cancel = &cancel_requested_;
     report.callback = [this](const std::u16string& text, int value) {
         events_.post(InstallEvent{InstallEvent::Kind::progress, value, text});
     };
+    return report;
+}
+
+void Wizard::run_installation() {
+    const Report report = posting_report();
     Outcome outcome;
     try {
         outcome.result = uninstalling_ ? services_.uninstall(options_.destination, report)

@@ -235,6 +235,8 @@ private:
     int end_rows_bottom() const;  // below the end page's rows: the warning, then the launch card
     void start_installation();
     void run_installation();
+    // A report whose progress goes to the window as events and whose cancel flag is the window's.
+    Report posting_report();
     void handle(const InstallEvent& event);
     bool handle_interrupt();
     void request_cancel();
