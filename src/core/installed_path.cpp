@@ -2,6 +2,7 @@
 #include "core/installed_path.h"
 
 #include <array>
+#include <iterator>
 #include <vector>
 
 #include "core/error.h"
@@ -59,13 +60,38 @@ std::filesystem::path safe_installed_path(std::string_view text) {
     return result;
 }
 
-std::filesystem::path installed_path(const std::filesystem::path& base, std::string_view text) {
-    std::filesystem::path relative = safe_installed_path(text);
+namespace {
+
+// The path's folders are looked at one by one; the last component is left to the caller.
+std::filesystem::path joined_to_last(const std::filesystem::path& base, std::string_view text,
+                                     std::filesystem::path& relative) {
+    relative = safe_installed_path(text);
     std::filesystem::path result = base;
-    for (const auto& component : relative) {
-        result /= component;
+    const auto last = std::prev(relative.end());
+    for (auto component = relative.begin(); component != last; ++component) {
+        result /= *component;
         require(!is_reparse_point(result), "Installed path contains a symbolic link or junction");
     }
+    result /= *last;
+    return result;
+}
+
+}  // namespace
+
+std::filesystem::path installed_path(const std::filesystem::path& base, std::string_view text) {
+    std::filesystem::path relative;
+    std::filesystem::path result = joined_to_last(base, text, relative);
+    require(!is_reparse_point(result), "Installed path contains a symbolic link or junction");
+    return result;
+}
+
+std::filesystem::path installed_path(const std::filesystem::path& base, std::string_view text,
+                                     std::optional<platform::FileIdentity>& identity) {
+    std::filesystem::path relative;
+    std::filesystem::path result = joined_to_last(base, text, relative);
+    const platform::PathLook look = platform::look_at(result);
+    require(!look.link, "Installed path contains a symbolic link or junction");
+    identity = look.regular;
     return result;
 }
 
@@ -90,7 +116,7 @@ void refuse_links_in_tree(const std::filesystem::path& folder) {
         const std::filesystem::path current = std::move(unread.back());
         unread.pop_back();
         for (const platform::FolderEntry& entry : platform::folder_entries(current)) {
-            require(!is_reparse_point(entry.path), "Installation contains a symbolic link or junction");
+            require(!entry.is_link, "Installation contains a symbolic link or junction");
             if (entry.is_folder) unread.push_back(entry.path);
         }
     }

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
+
+#include "platform/file_identity.h"
 
 namespace tessavon::setup {
 
@@ -11,6 +14,11 @@ std::filesystem::path safe_installed_path(std::string_view text);
 
 // `base` joined with the safe path; no existing component below `base` may be a link.
 std::filesystem::path installed_path(const std::filesystem::path& base, std::string_view text);
+
+// The same, with the identity of the regular file found there (nothing for anything else or nothing at all), from
+// the look that tells it is no link.
+std::filesystem::path installed_path(const std::filesystem::path& base, std::string_view text,
+                                     std::optional<platform::FileIdentity>& identity);
 
 // On this platform the reparse points are symbolic links; a missing path is not one.
 bool is_reparse_point(const std::filesystem::path& path);

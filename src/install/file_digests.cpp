@@ -20,6 +20,11 @@ std::string FileDigests::of(const fs::path& file) {
     if (std::optional<std::string> digest = known(file)) return *digest;
     const std::int64_t started = platform::file_clock_now();
     const std::optional<platform::FileIdentity> before = platform::file_identity(file);
+    return read(file, before, started);
+}
+
+std::string FileDigests::read(const fs::path& file, const std::optional<platform::FileIdentity>& before,
+                              std::int64_t started) {
     std::string digest = hash_file(file);
     const std::optional<platform::FileIdentity> after = platform::file_identity(file);
     const std::int64_t settled = started - settled_seconds * platform::file_clock_steps_per_second();
@@ -37,7 +42,8 @@ FileDigests::Shard& FileDigests::shard_of(const fs::path::string_type& text) con
 
 std::string FileDigests::of(const fs::path& file, const platform::FileIdentity& now) {
     if (std::optional<std::string> digest = known(file, now)) return *digest;
-    return of(file);
+    // The caller's look stands for the one before reading; it was taken a moment before this clock reading.
+    return read(file, now, platform::file_clock_now());
 }
 
 std::optional<std::string> FileDigests::known(const fs::path& file) const {

@@ -45,6 +45,10 @@ private:
     };
     static constexpr std::size_t shard_count = 64;
     Shard& shard_of(const std::filesystem::path::string_type& text) const;
+    // Hashes the file and keeps the digest when the file stayed as `before`, read no later than `started`, and had
+    // settled by then.
+    std::string read(const std::filesystem::path& file, const std::optional<platform::FileIdentity>& before,
+                     std::int64_t started);
 
     mutable std::array<Shard, shard_count> shards_;
 };

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -55,7 +56,7 @@ void refuse_links_in_large_tree(const fs::path& folder) {
             std::vector<fs::path> folders;
             std::error_code listing;
             for (platform::FolderEntry& entry : platform::folder_entries(current, listing)) {
-                if (is_reparse_point(entry.path)) found = true;
+                if (entry.is_link) found = true;
                 if (entry.is_folder) folders.push_back(std::move(entry.path));
             }
             if (listing) found = true;
@@ -204,20 +205,48 @@ struct AheadFile {
     std::uint64_t bytes = 0;
 };
 
-// The files the manifest lists (each record with a text path and a size) and the extra files, largest first, so
-// that the threads end together.
-std::vector<AheadFile> files_to_hash(const std::optional<Json>& manifest, std::vector<fs::path> extra) {
-    std::vector<AheadFile> files;
-    if (manifest && manifest->is_object() && manifest->contains("assets") && manifest->at("assets").is_array()) {
-        for (const Json& asset : manifest->at("assets")) {
-            if (!asset.is_object()) continue;
-            const auto path = asset.find("path");
-            const auto bytes = asset.find("bytes");
-            if (path == asset.end() || !path->is_string() || bytes == asset.end() || !bytes->is_number_unsigned())
-                continue;
-            files.push_back({path->get<std::string>(), {}, bytes->get<std::uint64_t>()});
-        }
+// The text after `at` once spaces and line ends are passed.
+std::size_t skip_space(std::string_view text, std::size_t at) {
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\n' || text[at] == '\r' || text[at] == '\t')) ++at;
+    return at;
+}
+
+// Where the value of the next `"<key>":` from `at` on starts, or npos.
+std::size_t value_after_key(std::string_view text, std::string_view quoted_key, std::size_t at, std::size_t end) {
+    while ((at = text.find(quoted_key, at)) != std::string_view::npos && at < end) {
+        const std::size_t colon = skip_space(text, at + quoted_key.size());
+        at += quoted_key.size();
+        if (colon < text.size() && text[colon] == ':') return skip_space(text, colon + 1);
     }
+    return std::string_view::npos;
+}
+
+// The files a manifest's text names, each "path" with the "bytes" that follows it in the same record, found by a
+// look at the text while the document is still being parsed. Only a guess of what to read ahead: a path with
+// escapes is left out, and whatever is read counts only by the rules of FileDigests.
+std::vector<AheadFile> listed_in_text(std::string_view text) {
+    std::vector<AheadFile> files;
+    std::size_t at = 0;
+    while ((at = value_after_key(text, "\"path\"", at, text.size())) != std::string_view::npos) {
+        if (text[at] != '"') continue;
+        const std::size_t close = text.find('"', at + 1);
+        if (close == std::string_view::npos) break;
+        const std::string_view path = text.substr(at + 1, close - at - 1);
+        at = close + 1;
+        const std::size_t next_path = text.find("\"path\"", at);
+        std::size_t bytes_at = value_after_key(text, "\"bytes\"", at, next_path);
+        if (path.find('\\') != std::string_view::npos || bytes_at >= next_path) continue;
+        std::uint64_t bytes = 0;
+        const char* digits = text.data() + bytes_at;
+        if (std::from_chars(digits, text.data() + text.size(), bytes).ptr == digits) continue;
+        files.push_back({std::string(path), {}, bytes});
+    }
+    return files;
+}
+
+// The files the manifest's text names and the extra files, largest first, so that the threads end together.
+std::vector<AheadFile> files_to_hash(std::string_view manifest_text, std::vector<fs::path> extra) {
+    std::vector<AheadFile> files = listed_in_text(manifest_text);
     for (fs::path& path : extra) {
         std::error_code error;
         const std::uintmax_t bytes = fs::file_size(path, error);
@@ -235,10 +264,14 @@ void hash_ahead(const fs::path& data_folder, const std::vector<AheadFile>& files
     auto work = [&] {
         for (std::size_t i = next++; i < files.size() && !stop; i = next++) {
             try {
-                const fs::path path =
-                    files[i].listed.empty() ? files[i].path : installed_path(data_folder, files[i].listed);
-                std::error_code error;
-                if (fs::is_regular_file(fs::symlink_status(path, error))) digests.of(path);
+                if (files[i].listed.empty()) {
+                    std::error_code error;
+                    if (fs::is_regular_file(fs::symlink_status(files[i].path, error))) digests.of(files[i].path);
+                    continue;
+                }
+                std::optional<platform::FileIdentity> identity;
+                const fs::path path = installed_path(data_folder, files[i].listed, identity);
+                if (identity) digests.of(path, *identity);
             } catch (const std::exception&) {
                 // the check that needs this file reads it again and meets the failure in its turn
             }
@@ -265,21 +298,30 @@ void ManifestReadAhead::run(fs::path manifest, FileDigests* digests, std::vector
         // Only a plain file in a plain folder: anything else is refused in its turn, and a pipe could block.
         std::error_code error;
         if (fs::is_directory(fs::symlink_status(manifest.parent_path(), error)) &&
-            fs::is_regular_file(fs::symlink_status(manifest, error))) {
+            fs::is_regular_file(fs::symlink_status(manifest, error)))
             read.bytes = read_file(manifest);
-            read.document = parse_json(as_text(read.bytes));
-        }
     } catch (const std::exception&) {
         // whatever fails here fails again, in its turn, where the manifest is read
     }
-    std::vector<AheadFile> files;
+    // The hashing starts from a look at the text, beside the parse instead of after it.
+    std::jthread hashing;
+    if (digests != nullptr) {
+        std::vector<AheadFile> files;
+        try {
+            files = files_to_hash(as_text(read.bytes), std::move(extra));
+        } catch (const std::exception&) {
+            files.clear();
+        }
+        hashing = std::jthread([this, folder = manifest.parent_path(), files = std::move(files), digests] {
+            hash_ahead(folder, files, *digests, stop_);
+        });
+    }
     try {
-        if (digests != nullptr) files = files_to_hash(read.document, std::move(extra));
+        if (!read.bytes.empty()) read.document = parse_json(as_text(read.bytes));
     } catch (const std::exception&) {
-        files.clear();
+        // as above
     }
     promised_.set_value(std::move(read));
-    if (digests != nullptr) hash_ahead(manifest.parent_path(), files, *digests, stop_);
 }
 
 ManifestReadAhead::~ManifestReadAhead() {

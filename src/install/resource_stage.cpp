@@ -6,6 +6,7 @@
 // alone would: the status reports, the cancellation polls, the reuse decisions, the movie handling, the ownership
 // checks and every write, and it meets each failure where the one-thread order meets it.
 #include "install/resource_stage.h"
+#include <chrono>
 
 #include <algorithm>
 #include <atomic>
@@ -67,9 +68,9 @@ bool is_intact(const InstalledFiles& files, const Json& asset) {
     const std::string path = asset.at("path").get<std::string>();
     const auto bytes = asset.at("bytes").get<std::uint64_t>();
     const std::string sha256 = asset.at("sha256").get<std::string>();
-    const fs::path target = installed_path(files.data_folder(), path);
-    // One look at the file gives its kind, its size and what tells whether its digest is known.
-    const std::optional<platform::FileIdentity> identity = platform::file_identity(target);
+    // The look that finds no link there gives the file's kind, its size and what tells whether its digest is known.
+    std::optional<platform::FileIdentity> identity;
+    const fs::path target = installed_path(files.data_folder(), path, identity);
     return identity && identity->size == bytes && files.digests().of(target, *identity) == sha256;
 }
 
@@ -310,7 +311,7 @@ public:
     ~GroupPipeline() {
         shared_.stop = true;
         for (Started& started : started_) {
-            if (started.result.valid()) started.result.wait();
+            if (started.result.valid() && !started.deferred) started.result.wait();
         }
     }
 
@@ -328,7 +329,27 @@ private:
     struct Started {
         std::future<PreparedGroup> result;
         std::uint64_t archive_bytes = 0;
+        bool deferred = false;  // prepared by the installation thread when taken
     };
+
+    // A group whose every file was found intact ahead needs no disc read and no conversion: it is only looked up,
+    // which costs less on the installation thread than a thread of its own would.
+    // Only assets checked ahead have an answer there, so no movie and no shared path passes.
+    bool only_looked_up(const Group& group) const {
+        if (shared_.intact.empty()) return false;
+        for (const Json* asset : group) {
+            const Outcome<bool>& checked = shared_.intact[shared_.index_of(*asset)];
+            if (checked.error || !checked.value.value_or(false)) return false;
+        }
+        return true;
+    }
+
+    PreparedGroup looked_up(const Group& group) const {
+        PreparedGroup prepared;
+        prepared.outputs.resize(group.size());
+        for (const Json* asset : group) prepared.intact.push_back(shared_.intact[shared_.index_of(*asset)]);
+        return prepared;
+    }
 
     std::uint64_t archive_bytes(const std::string& archive) const {
         const auto& files = shared_.context.disc.archive_files();
@@ -339,9 +360,16 @@ private:
     // Keeps up to one group per processor going, from `first` on, while their archives fit the share.
     void start_up_to(std::size_t first) {
         while (next_ < order_.size() && next_ < first + threads_) {
-            const std::uint64_t bytes = archive_bytes(order_[next_]->first);
-            if (next_ > first && ahead_bytes_ + bytes > ahead_archive_bytes) break;
             const auto* entry = order_[next_];
+            if (only_looked_up(entry->second)) {
+                started_.push_back({std::async(std::launch::deferred, &GroupPipeline::looked_up, this,
+                                               std::cref(entry->second)),
+                                    0, true});
+                ++next_;
+                continue;
+            }
+            const std::uint64_t bytes = archive_bytes(entry->first);
+            if (next_ > first && ahead_bytes_ + bytes > ahead_archive_bytes) break;
             started_.push_back({std::async(std::launch::async, prepare_group, std::ref(shared_),
                                            std::cref(entry->first), std::cref(entry->second)),
                                 bytes});

@@ -41,10 +41,11 @@ using Entry = ManifestEntries::Entry;
 // the one-by-one order meets once the path has been formed. Returns the file's size.
 std::uintmax_t check_entry(const fs::path& data_folder, const Entry& entry, const std::exception_ptr& duplicate,
                            const FileDigests* digests) {
-    fs::path file = installed_path(data_folder, entry.path);
+    // A regular file's kind, size and identity come from the look that finds no link there; anything else is
+    // examined as it was before.
+    std::optional<platform::FileIdentity> identity;
+    fs::path file = installed_path(data_folder, entry.path, identity);
     if (duplicate) std::rethrow_exception(duplicate);
-    // A regular file's kind, size and identity come from one look; anything else is examined as it was before.
-    const std::optional<platform::FileIdentity> identity = platform::file_identity(file);
     std::uintmax_t size = 0;
     if (identity) {
         size = identity->size;
@@ -155,12 +156,25 @@ Json verify_installation(const fs::path& data_folder, const Report& report) {
     return verify_manifest(data_folder, read_json_file(data_folder / "manifest.json"), report, nullptr, nullptr);
 }
 
+ManifestCheck check_manifest(const fs::path& data_folder, const Json& document, const Report& report,
+                             const FileDigests& digests) {
+    ManifestCheck checked;
+    try {
+        checked.result = verify_manifest(data_folder, document, report, &digests, nullptr);
+    } catch (...) {
+        checked.failure = std::current_exception();
+    }
+    return checked;
+}
+
 Json verify_installation(const fs::path& data_folder, const Report& report, const WrittenManifest& written,
-                         const FileDigests& digests, const ManifestEntries* listed) {
+                         const FileDigests& digests, const ManifestCheck* checked) {
     const Bytes bytes = read_file(data_folder / "manifest.json");
     const std::string_view text = as_text(bytes);
-    if (text == written.text) return verify_manifest(data_folder, written.document, report, &digests, listed);
-    return verify_manifest(data_folder, parse_json(text), report, &digests, nullptr);
+    if (text != written.text) return verify_manifest(data_folder, parse_json(text), report, &digests, nullptr);
+    if (checked == nullptr) return verify_manifest(data_folder, written.document, report, &digests, nullptr);
+    if (checked->failure) std::rethrow_exception(checked->failure);
+    return checked->result;
 }
 
 }  // namespace tessavon::setup

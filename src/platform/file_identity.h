@@ -24,6 +24,14 @@ struct FileIdentity {
 // examined.
 std::optional<FileIdentity> file_identity(const std::filesystem::path& path);
 
+// What one look at the path itself tells, a link not followed: whether it is a link (as is_reparse_point tells),
+// and otherwise the identity of the regular file there, if it is one.
+struct PathLook {
+    bool link = false;
+    std::optional<FileIdentity> regular;
+};
+PathLook look_at(const std::filesystem::path& path);
+
 // Now, on the clock of `FileIdentity`'s times, and how many of its steps make a second.
 std::int64_t file_clock_now();
 std::int64_t file_clock_steps_per_second();

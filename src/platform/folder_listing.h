@@ -11,6 +11,7 @@ namespace tessavon::setup::platform {
 struct FolderEntry {
     std::filesystem::path path;  // the folder joined with the entry's name
     bool is_folder = false;      // a folder itself, not a link or junction to one
+    bool is_link = false;        // a symbolic link, junction or other reparse point, as is_reparse_point tells
 };
 
 // Every entry of `folder` but "." and "..", in no set order; a folder that cannot be read sets `error` and gives

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "core/error.h"
 #include "core/files.h"
@@ -142,10 +143,29 @@ TEST_F(InstalledPathLinks, ALinkAnywhereBelowTheBaseIsRefused) {
         EXPECT_EQ(setup_error_message([&] { installed_path(base_, text); }),
                   "Installed path contains a symbolic link or junction")
             << text;
+        std::optional<platform::FileIdentity> identity;
+        EXPECT_EQ(setup_error_message([&] { installed_path(base_, text, identity); }),
+                  "Installed path contains a symbolic link or junction")
+            << text;
     }
     // The rules of the text come first.
     EXPECT_EQ(setup_error_message([&] { installed_path(base_, "data/media/../x"); }),
               "Unsafe installed path component");
+}
+
+// The look that finds no link at the end gives the regular file's identity, and nothing for anything else.
+TEST_F(InstalledPathLinks, TheFileIdentityComesWithThePath) {
+    write_file(base_ / "data" / "file.bin", std::string("four"));
+    std::optional<platform::FileIdentity> identity;
+    EXPECT_EQ(installed_path(base_, "data/file.bin", identity), base_ / "data" / "file.bin");
+    ASSERT_TRUE(identity);
+    EXPECT_EQ(identity, platform::file_identity(base_ / "data" / "file.bin"));
+    EXPECT_EQ(identity->size, 4u);
+    for (const char* other : {"data", "data/missing.bin", "missing/file.bin"}) {
+        identity = platform::FileIdentity{};
+        EXPECT_NO_THROW(installed_path(base_, other, identity)) << other;
+        EXPECT_FALSE(identity) << other;
+    }
 }
 
 TEST_F(InstalledPathLinks, TheBaseItselfIsNotChecked) {

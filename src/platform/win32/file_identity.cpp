@@ -31,6 +31,16 @@ std::optional<FileIdentity> file_identity(const std::filesystem::path& path) {
                         ticks(basic.LastWriteTime), ticks(basic.ChangeTime)};
 }
 
+PathLook look_at(const std::filesystem::path& path) {
+    // The handle information follows links, so the attributes are looked at first.
+    const DWORD attributes = GetFileAttributesW(extended_path(path).c_str());
+    PathLook look;
+    if (attributes == INVALID_FILE_ATTRIBUTES) return look;
+    look.link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if (!look.link) look.regular = file_identity(path);
+    return look;
+}
+
 std::int64_t file_clock_now() {
     FILETIME now{};
     GetSystemTimePreciseAsFileTime(&now);

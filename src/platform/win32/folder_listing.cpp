@@ -23,8 +23,8 @@ std::vector<FolderEntry> folder_entries(const std::filesystem::path& folder, std
         std::wstring_view name(found.cFileName);
         if (name == L"." || name == L"..") continue;
         const DWORD attributes = found.dwFileAttributes;
-        entries.push_back({folder / name, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-                                              (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0});
+        const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        entries.push_back({folder / name, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !link, link});
     } while (FindNextFileW(search, &found));
     DWORD code = GetLastError();
     FindClose(search);

@@ -70,6 +70,18 @@ TEST(ManifestReadAhead, HashesTheListedPlainFilesAndTheExtraOnes) {
     EXPECT_EQ(digests.known(data / "linked/b.wav"), std::nullopt);
     EXPECT_EQ(digests.known(outside / "linked/b.wav"), std::nullopt);
 
+    // Any layout of the text is read the same; a path written with escapes is left to the checks.
+    write_file(data / "manifest.json",
+               std::string(R"({"assets":[{"path":"voice/a.wav","bytes":6},{"path" : "v\u006fice/a.wav","bytes":6}],)"
+                           R"("layout_version":2,"game":"SLUS_990.77"})"));
+    FileDigests compact;
+    {
+        ManifestReadAhead ahead(data / "manifest.json", &compact);
+        ahead.wait_for_digests();
+        EXPECT_EQ(ahead.document(as_text(read_file(data / "manifest.json"))).at("assets").size(), 2u);
+    }
+    EXPECT_EQ(compact.known(data / "voice/a.wav"), digest_of("listed"));
+
     // Going before it has finished stops it; a folder without a manifest hashes only the extra files.
     { ManifestReadAhead stopped(data / "manifest.json", &digests); }
     FileDigests extra_only;
