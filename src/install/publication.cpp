@@ -34,19 +34,20 @@ constexpr const char* shortcut_warning = "Installed successfully, but a shortcut
 constexpr const char* backup_warning = "Installed successfully, but a previous-file backup could not be removed: ";
 
 // What the end of the publication needs of the data manifest, kept so that the document can go once it is
-// verified: the files it lists (none when a path cannot be formed, which names no backup of ours) and their size.
+// verified: the files it lists, by folder (none when a path cannot be formed, which names no backup of ours), and
+// their size.
 struct DataListing {
-    std::optional<std::vector<fs::path>> files;
+    std::optional<FilesByFolder> files;
     std::uint64_t bytes = 0;
 };
 
 DataListing listing_of(const InstallContext& context, const Json& manifest) {
     DataListing listing;
-    std::vector<fs::path> files;
+    FilesByFolder files;
     try {
         // Their paths were checked when they were written; only joined here.
         for (const Json& asset : manifest.at("assets")) {
-            files.push_back(context.files.data_folder() / safe_installed_path(asset.at("path").get<std::string>()));
+            files.add(context.files.data_folder() / safe_installed_path(asset.at("path").get<std::string>()));
             listing.bytes += asset.at("bytes").get<std::uint64_t>();
         }
         listing.files = std::move(files);
@@ -207,25 +208,23 @@ void add_shortcuts(InstallContext& context, const Json& metadata, bool listed) {
 
 // Every file the installation now holds and has verified or written: the data files, the program files and both
 // manifests.
-std::vector<fs::path> installed_files(const InstallContext& context, const std::vector<fs::path>& data_files,
-                                      const Json& metadata) {
-    std::vector<fs::path> files = {context.files.folder() / installation_metadata_name,
-                                   context.files.data_folder() / data_manifest_name};
-    files.insert(files.end(), data_files.begin(), data_files.end());
+FilesByFolder& add_installed_files(const InstallContext& context, FilesByFolder& data_files, const Json& metadata) {
+    data_files.add(context.files.folder() / installation_metadata_name);
+    data_files.add(context.files.data_folder() / data_manifest_name);
     // Their paths were checked when they were written; only joined here.
     for (const Json& file : metadata.at("files"))
-        files.push_back(context.files.folder() / safe_installed_path(file.at("path").get<std::string>()));
-    return files;
+        data_files.add(context.files.folder() / safe_installed_path(file.at("path").get<std::string>()));
+    return data_files;
 }
 
 // The commit's failures, and backups earlier runs could not delete, now deleted beside the verified files.
-void finish_cleanup(InstallContext& context, const CommitOutcome& outcome, const DataListing& listing,
+void finish_cleanup(InstallContext& context, const CommitOutcome& outcome, DataListing& listing,
                     const Json& metadata) {
     std::string backup_failure = outcome.backup_failure;
     if (outcome.record_failure.empty() && listing.files) {
         try {
-            const StaleBackups stale =
-                remove_stale_backups(installed_files(context, *listing.files, metadata), context.transaction.id());
+            const StaleBackups stale = remove_stale_backups(add_installed_files(context, *listing.files, metadata),
+                                                            context.transaction.id());
             if (!stale.removed.empty()) {
                 context.warnings.push_back(
                     stale.removed.size() == 1

@@ -432,13 +432,22 @@ StaleBackups remove_stale_backups_in(const fs::path& folder, const std::set<Name
 
 }  // namespace
 
+void FilesByFolder::add(const fs::path& file) {
+    // By the text of the folder, which is cheap to compare.
+    names_[file.parent_path().native()].insert(file.filename().native());
+}
+
 StaleBackups remove_stale_backups(const std::vector<fs::path>& files, const std::string& current_id) {
-    // The files grouped by the text of their folder, which is cheap to compare; the folders then in path order.
-    std::unordered_map<Name, std::set<Name>> names;  // folder -> names of the files in it
-    for (const fs::path& file : files) names[file.parent_path().native()].insert(file.filename().native());
+    FilesByFolder grouped;
+    for (const fs::path& file : files) grouped.add(file);
+    return remove_stale_backups(grouped, current_id);
+}
+
+StaleBackups remove_stale_backups(const FilesByFolder& files, const std::string& current_id) {
+    // The folders in path order.
     std::vector<std::pair<fs::path, const std::set<Name>*>> folders;
-    folders.reserve(names.size());
-    for (const auto& [folder, listed] : names) folders.emplace_back(fs::path(folder), &listed);
+    folders.reserve(files.names_.size());
+    for (const auto& [folder, listed] : files.names_) folders.emplace_back(fs::path(folder), &listed);
     std::sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     folders.erase(std::unique(folders.begin(), folders.end(),
                               [](const auto& a, const auto& b) { return a.first == b.first; }),

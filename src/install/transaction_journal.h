@@ -3,7 +3,9 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/journal_file.h"
@@ -81,6 +83,17 @@ struct StaleBackups {
     std::vector<std::filesystem::path> removed;
     std::string failure;  // the first backup that could not be deleted, with the reason
 };
+// Such files grouped by their folder, as the search reads them; made ahead, so that the search itself costs little.
+class FilesByFolder {
+public:
+    void add(const std::filesystem::path& file);
+
+private:
+    using Name = std::filesystem::path::string_type;  // names as the system gives them, so that any name compares
+    friend StaleBackups remove_stale_backups(const FilesByFolder& files, const std::string& current_id);
+    std::unordered_map<Name, std::set<Name>> names_;  // folder -> names of the files in it
+};
+StaleBackups remove_stale_backups(const FilesByFolder& files, const std::string& current_id);
 StaleBackups remove_stale_backups(const std::vector<std::filesystem::path>& files, const std::string& current_id);
 
 // Finishes the transaction that a journal left in `folder` describes, as its own rollback or commit would have,
