@@ -193,6 +193,10 @@ def measure_limit(setup, disc, work, count, beside_writer):
 
     fresh = run(install)
     timings = json.load(open(report))["timings"]
+    # A reinstall at once reads the newest files again: their times may not show a change within the coarsest time
+    # step a file system keeps (3 s), so no digest of them counts. A player's reinstall comes later, as the second one.
+    at_once = run(install)
+    time.sleep(3.2)
     again = run(install)
     reused = json.load(open(report))
     verify = run(limited([setup, "--verify-installation", os.path.join(installation, "data")], count))
@@ -255,7 +259,8 @@ def measure_limit(setup, disc, work, count, beside_writer):
           f"peak {fresh.peak_kib / 1024:.0f} MiB (the largest process, workers included)")
     print(f"   commit (cleanup phase): {timings['cleanup_seconds']:.3f} s quiet" +
           (f", {busy_cleanup:.3f} s while dd wrote to the same file system" if busy_cleanup is not None else ""))
-    print(f"   reinstall: wall {again.wall:.2f} s, reused {reused['reused_assets']} of {reused['assets']} assets")
+    print(f"   reinstall: wall {again.wall:.2f} s, reused {reused['reused_assets']} of {reused['assets']} assets "
+          f"({at_once.wall:.2f} s at once after the installation)")
     rows = [
         ("resources", timings["resources_seconds"], copy_seconds, "copy and hash the same bytes"),
         ("movies", timings["movies_seconds"], best[0], f"ffmpeg, {best[1]} x {best[2]} threads"),

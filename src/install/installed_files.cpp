@@ -469,8 +469,11 @@ Json InstalledFiles::build_data_manifest(const Json& source_identity, const Json
 }
 
 void InstalledFiles::move_obsolete_data_files() {
+    // Both maps are in path order: one walk along the installed paths finds what is no longer listed.
+    auto installed = installed_assets_.begin();
     for (const auto& [path, record] : previous_assets_) {
-        if (installed_assets_.contains(path)) continue;
+        while (installed != installed_assets_.end() && installed->first < path) ++installed;
+        if (installed != installed_assets_.end() && installed->first == path) continue;
         fs::path target = installed_path(data_folder_, path);
         if (is_unchanged(target, record.value("sha256", Json()))) transaction().prepare_replace(target);
     }
