@@ -14,7 +14,6 @@ namespace {
 constexpr std::uint64_t volume_descriptor_offset = 16 * iso_sector_size;
 constexpr std::uint64_t max_root_directory_bytes = 1048576;
 constexpr std::uint64_t max_executable_bytes = 33554432;
-constexpr std::uint64_t max_read_bytes = 1073741824;
 
 // Type 1 (primary), the standard identifier "CD001", version 1.
 constexpr std::uint8_t primary_descriptor_signature[7] = {0x01, 'C', 'D', '0', '0', '1', 0x01};
@@ -71,14 +70,22 @@ void Disc::read_archive_directory() {
 }
 
 Bytes Disc::read_extent(std::uint64_t offset, std::uint64_t size) {
-    require(offset <= iso_size_ && size <= iso_size_ - offset && size <= max_read_bytes, "ISO file extent is invalid");
+    require(offset <= iso_size_ && size <= iso_size_ - offset && size <= max_disc_read_bytes,
+            "ISO file extent is invalid");
     Bytes bytes(static_cast<std::size_t>(size));
-    if (size == 0) return bytes;
+    read_extent_into(offset, bytes);
+    return bytes;
+}
+
+void Disc::read_extent_into(std::uint64_t offset, Bytes& bytes) {
+    const std::uint64_t size = bytes.size();
+    require(offset <= iso_size_ && size <= iso_size_ - offset && size <= max_disc_read_bytes,
+            "ISO file extent is invalid");
+    if (size == 0) return;
     stream_.clear();
     stream_.seekg(static_cast<std::streamoff>(offset));
     stream_.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
     require(stream_.gcount() == static_cast<std::streamsize>(size), "The source ISO is incomplete");
-    return bytes;
 }
 
 Json Disc::identity() const {
@@ -89,9 +96,14 @@ Json Disc::identity() const {
 }
 
 Bytes Disc::read_archive_file(const std::string& path) {
+    const Extent extent = archive_file_extent(path);
+    return read_extent(extent.offset, extent.size);
+}
+
+Extent Disc::archive_file_extent(const std::string& path) const {
     const auto file = archive_files_.find(path);
     require(file != archive_files_.end(), "Missing disc resource: " + path);
-    return read_extent(file->second.offset, file->second.size);
+    return file->second;
 }
 
 }  // namespace tessavon::setup

@@ -18,6 +18,8 @@ struct Extent {
 };
 
 inline constexpr const char* game_identifier = "SLUS_990.77";
+// The most one read of the image may take.
+inline constexpr std::uint64_t max_disc_read_bytes = 1073741824;
 
 class Disc {
 public:
@@ -29,6 +31,9 @@ public:
     Disc& operator=(const Disc&) = delete;
 
     Bytes read_extent(std::uint64_t offset, std::uint64_t size);
+    // The same into `bytes`, which already has the extent's size: a caller that shares the disc between threads
+    // makes the buffer before it takes its turn.
+    void read_extent_into(std::uint64_t offset, Bytes& bytes);
     std::uint64_t iso_size() const { return iso_size_; }
     const Bytes& executable() const { return executable_; }
     Json identity() const;
@@ -39,6 +44,8 @@ public:
 
     // The whole content of a game file by archive path ("Missing disc resource: " + path otherwise).
     Bytes read_archive_file(const std::string& path);
+    // Where that content is (the same failure for a missing path).
+    Extent archive_file_extent(const std::string& path) const;
 
 private:
     // The construction steps, in the order they run.

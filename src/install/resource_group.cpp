@@ -1,6 +1,7 @@
 // One archive group of the resource stage: its members read once, and the conversions shared by its assets.
 #include "install/resource_group.h"
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <utility>
@@ -40,12 +41,31 @@ std::uint64_t asset_limit(const Json& asset) {
     return bytes != asset.end() && bytes->is_number_unsigned() ? bytes->get<std::uint64_t>() : no_output_limit;
 }
 
+// Every asset of the group is a movie: nothing of the file is converted here. A record that cannot be read is
+// left to fail where it always has.
+bool only_movies(const std::vector<const Json*>& assets) {
+    if (assets.empty()) return false;
+    try {
+        for (const Json* asset : assets) {
+            if (!is_movie_kind(asset_kind(*asset))) return false;
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 ResourceGroup::ResourceGroup(Disc& disc, const Json& recipe, std::string archive, std::mutex* disc_lock,
                              std::vector<const Json*> assets)
     : disc_(disc), disc_lock_(disc_lock), recipe_(recipe), archive_(std::move(archive)), assets_(std::move(assets)) {
     if (archive_ == recipe_archive || archive_ == executable_archive) return;
+    if (extension_of(archive_) != ".a" && only_movies(assets_)) {
+        // A movie file's group needs only its digest: the workers read the movie themselves.
+        member_digests_.emplace(std::string(file_name_of(archive_)), disc_file_sha256(archive_));
+        return;
+    }
     Bytes file = read_disc_file(archive_);
     if (extension_of(archive_) == ".a") {
         members_ = parse_archive(file);
@@ -56,8 +76,33 @@ ResourceGroup::ResourceGroup(Disc& disc, const Json& recipe, std::string archive
 
 Bytes ResourceGroup::read_disc_file(const std::string& path) {
     if (disc_lock_ == nullptr) return disc_.read_archive_file(path);
+    // The buffer is made, and its pages touched, before this thread takes its turn at the disc.
+    const Extent extent = disc_.archive_file_extent(path);
+    require(extent.size <= max_disc_read_bytes, "ISO file extent is invalid");
+    Bytes bytes(static_cast<std::size_t>(extent.size));
     std::lock_guard lock(*disc_lock_);
-    return disc_.read_archive_file(path);
+    disc_.read_extent_into(extent.offset, bytes);
+    return bytes;
+}
+
+std::string ResourceGroup::disc_file_sha256(const std::string& path) {
+    // In pieces, each read in its own turn at the disc and hashed outside it, so that a large movie costs no
+    // buffer of its size and other groups read between its pieces.
+    static constexpr std::uint64_t piece = std::uint64_t{4} << 20;
+    const Extent extent = disc_.archive_file_extent(path);
+    Sha256 hash;
+    Bytes bytes;
+    for (std::uint64_t done = 0; done < extent.size; done += bytes.size()) {
+        bytes.resize(static_cast<std::size_t>(std::min(piece, extent.size - done)));
+        if (disc_lock_ == nullptr) {
+            disc_.read_extent_into(extent.offset + done, bytes);
+        } else {
+            std::lock_guard lock(*disc_lock_);
+            disc_.read_extent_into(extent.offset + done, bytes);
+        }
+        hash.add(bytes);
+    }
+    return hash.finish();
 }
 
 const Bytes& ResourceGroup::member(const std::string& name) const {

@@ -18,7 +18,8 @@ namespace tessavon::setup {
 
 class ResourceGroup {
 public:
-    // Reads what the archive text names: nothing for "OS.FAT" and "SLUS_990.77", else the disc file, once.
+    // Reads what the archive text names: nothing for "OS.FAT" and "SLUS_990.77", only the digest of a movie file
+    // whose group holds nothing else, else the disc file, once.
     // `disc` and `recipe` must outlive the group. With `disc_lock`, every read of the disc holds it, so that
     // groups on several threads can share one disc. The group's `assets` (which must outlive it too) bound every
     // conversion by the "bytes" of what they install: an output that would grow past them fails at once, with
@@ -57,6 +58,7 @@ private:
     Bytes sound_output(const Json& asset, const std::string& kind, const std::vector<std::string>& names);
     Bytes palette_output(const Json& asset, const std::vector<std::string>& names);
     Bytes read_disc_file(const std::string& path);
+    std::string disc_file_sha256(const std::string& path);
 
     Disc& disc_;
     std::mutex* disc_lock_;
