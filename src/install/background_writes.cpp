@@ -1,6 +1,7 @@
-// New files written on helper threads, their failures reported in the order the files were handed over.
+// New files made and written on helper threads, their failures reported in the order the files were handed over.
 #include "install/background_writes.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tessavon::setup {
@@ -15,15 +16,14 @@ constexpr std::uint64_t max_unfinished_bytes = std::uint64_t{96} << 20;
 
 }  // namespace
 
-BackgroundWrites::BackgroundWrites(unsigned threads, StartThread start)
-    : max_threads_(threads), start_(std::move(start)) {}
+BackgroundWrites::BackgroundWrites(unsigned threads, Name name, StartThread start, Create create)
+    : max_threads_(threads),
+      name_(std::move(name)),
+      start_(std::move(start)),
+      create_(create ? std::move(create) : Create(&platform::NewFile::create_new)) {}
 
 BackgroundWrites::~BackgroundWrites() {
-    try {
-        finish();
-    } catch (...) {
-        // dropped, as the caller asked by not finishing
-    }
+    finish();  // failures dropped, as the caller asked by not finishing
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -32,18 +32,29 @@ BackgroundWrites::~BackgroundWrites() {
     for (std::thread& thread : threads_) thread.join();
 }
 
-void BackgroundWrites::write_now(Job& job) {
-    job.file->write(job.bytes.data(), job.bytes.size());
-    job.file->start_writeback();
-    job.file->close();
+bool BackgroundWrites::write_now(Job& job) const {
+    std::unique_ptr<platform::NewFile> file = create_(job.target);
+    if (!file) return false;
+    name_(job.target, file->number());
+    // No write-back is started here: the transaction flushes these files later on threads of its own, and starting
+    // it now would only spend the stage's processors on what the system's own threads do otherwise.
+    file->write(job.bytes.data(), job.bytes.size());
+    file->close();
+    return true;
 }
 
-void BackgroundWrites::write(std::unique_ptr<platform::NewFile> file, Bytes bytes) {
-    Job job{next_number_++, std::move(file), std::move(bytes)};
-    if (max_threads_ == 0) return write_now(job);
-    gathering_bytes_ += job.bytes.size();
-    gathering_.push_back(std::move(job));
+bool BackgroundWrites::write(std::filesystem::path target, Bytes& bytes) {
+    if (max_threads_ == 0) {
+        Job job{0, std::move(target), {}};
+        std::swap(job.bytes, bytes);
+        if (write_now(job)) return true;
+        std::swap(job.bytes, bytes);
+        return false;
+    }
+    gathering_bytes_ += bytes.size();
+    gathering_.push_back(Job{next_number_++, std::move(target), std::move(bytes)});
     if (gathering_.size() >= batch_files || gathering_bytes_ >= batch_bytes) send();
+    return true;
 }
 
 void BackgroundWrites::send() {
@@ -70,7 +81,7 @@ void BackgroundWrites::send() {
                 threads_.push_back(start_ ? start_(helper) : std::thread(helper));
             } catch (...) {
                 // Fewer helpers only slow the writes down. With none at all the batch would wait for ever: it is
-                // taken back, its files closed unwritten, and the failure goes to the caller as a write's would.
+                // taken back, its files never made, and the failure goes to the caller as a write's would.
                 if (threads_.empty()) {
                     waiting_.pop_back();
                     unfinished_files_ -= files;
@@ -100,10 +111,11 @@ void BackgroundWrites::work() {
         std::uint64_t bytes = 0;
         std::uint64_t failed_number = 0;
         std::exception_ptr failed;
+        std::vector<std::pair<std::uint64_t, Bytes>> not_made;
         for (Job& job : batch) {
             bytes += job.bytes.size();
             try {
-                write_now(job);
+                if (!write_now(job)) not_made.emplace_back(job.number, std::move(job.bytes));
             } catch (...) {
                 if (!failed) {
                     failed = std::current_exception();
@@ -118,23 +130,38 @@ void BackgroundWrites::work() {
             failure_ = failed;
             failed_number_ = failed_number;
         }
+        for (auto& entry : not_made) not_made_.push_back(std::move(entry));
         unfinished_files_ -= files;
         unfinished_bytes_ -= bytes;
         if (caller_waiting_) work_done_.notify_one();
     }
 }
 
-void BackgroundWrites::finish() {
-    send();
-    std::exception_ptr failure;
+BackgroundWrites::Finished BackgroundWrites::finish() {
+    Finished finished;
+    const std::uint64_t first_gathered = gathering_.empty() ? 0 : gathering_.front().number;
+    try {
+        send();
+    } catch (...) {
+        // No helper could be started for the files gathered: the first of them fails, and none of them is made.
+        finished.failure = std::current_exception();
+        finished.failed_number = first_gathered;
+    }
     {
         std::unique_lock lock(mutex_);
         caller_waiting_ = true;
         work_done_.wait(lock, [&] { return unfinished_files_ == 0; });
         caller_waiting_ = false;
-        failure = std::exchange(failure_, nullptr);
+        if (failure_) {
+            finished.failure = std::exchange(failure_, nullptr);
+            finished.failed_number = failed_number_;
+        }
+        finished.not_made = std::exchange(not_made_, {});
     }
-    if (failure) std::rethrow_exception(failure);
+    std::sort(finished.not_made.begin(), finished.not_made.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    next_number_ = 0;
+    return finished;
 }
 
 }  // namespace tessavon::setup

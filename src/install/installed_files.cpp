@@ -382,8 +382,12 @@ void InstalledFiles::install_data_file(Json asset, ByteView bytes, const std::st
 void InstalledFiles::install_data_file_at(Json asset, const fs::path& target, Bytes bytes, const std::string& digest) {
     const std::string path = check_data_file(asset, bytes, digest, true);
     const std::uint64_t size = bytes.size();
-    // A file announced as new is made only where nothing stands; anything there now is examined below.
-    if (transaction().install_new_bytes(target, bytes)) return record_data_file(std::move(asset), size, digest);
+    // A file announced as new is made only where nothing stands; anything there now is examined as below, also when
+    // a helper thread finds it (the record stays the same either way).
+    if (transaction().install_new_bytes(target, bytes, [this, path, digest](const fs::path& made, Bytes later) {
+            examine_and_write(path, made, later, digest);
+        }))
+        return record_data_file(std::move(asset), size, digest);
     replace_data_file(std::move(asset), path, target, bytes, digest);
 }
 
@@ -399,6 +403,12 @@ std::string InstalledFiles::check_data_file(const Json& asset, ByteView bytes, c
 }
 
 void InstalledFiles::replace_data_file(Json asset, const std::string& path, const fs::path& target, ByteView bytes,
+                                       const std::string& digest) {
+    examine_and_write(path, target, bytes, digest);
+    record_data_file(std::move(asset), bytes.size(), digest);
+}
+
+void InstalledFiles::examine_and_write(const std::string& path, const fs::path& target, ByteView bytes,
                                        const std::string& digest) {
     // A file this installation is still writing (a path two assets share) is looked at once it is written.
     transaction().wait_for_write(target);
@@ -419,7 +429,6 @@ void InstalledFiles::replace_data_file(Json asset, const std::string& path, cons
         }
     }
     if (write) transaction().install_bytes(target, bytes);
-    record_data_file(std::move(asset), bytes.size(), digest);
 }
 
 void InstalledFiles::record_data_file(Json asset, std::uint64_t size, const std::string& digest) {

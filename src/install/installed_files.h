@@ -171,8 +171,12 @@ public:
 private:
     // The checks before a write: cancellation, and the content against the recipe when `verify`; returns "path".
     std::string check_data_file(const Json& asset, ByteView bytes, const std::string& digest, bool verify) const;
-    // Where something may stand at the target: the ownership test, then the write unless it is identical.
+    // Where something may stand at the target: the ownership test, then the write unless it is identical, then the
+    // record.
     void replace_data_file(Json asset, const std::string& path, const std::filesystem::path& target, ByteView bytes,
+                           const std::string& digest);
+    // replace_data_file without the record.
+    void examine_and_write(const std::string& path, const std::filesystem::path& target, ByteView bytes,
                            const std::string& digest);
     // Records a written or identical file with its size and digest, and counts it.
     void record_data_file(Json asset, std::uint64_t size, const std::string& digest);

@@ -173,6 +173,7 @@ void ResourceGroup::plan_shared_outputs() {
             SharedOutputs& shared = (*shared_)[key];
             shared.limits.allow(name, limit);
             shared.paths.emplace(name, asset->at("path").get<std::string>());
+            ++shared.uses[name];
         } catch (const std::exception&) {
             // a record that cannot be routed fails in its own turn
         }
@@ -187,9 +188,20 @@ const OutputLimits& ResourceGroup::shared_limits(const std::string& key) {
     return found == shared_->end() ? unbounded_ : found->second.limits;
 }
 
+Bytes ResourceGroup::hand_out(const std::string& key, const std::string& name, Bytes& output) {
+    if (shared_) {
+        auto shared = shared_->find(key);
+        if (shared != shared_->end()) {
+            auto uses = shared->second.uses.find(name);
+            if (uses != shared->second.uses.end() && uses->second > 0 && --uses->second == 0) return std::move(output);
+        }
+    }
+    return output;
+}
+
 // A bank converter runs for the first asset of the group that needs it; later assets take its outputs.
 template <typename Convert>
-const NamedOutputs& ResourceGroup::cached(const std::string& key, const Json& asset, const Convert& convert) {
+NamedOutputs& ResourceGroup::cached(const std::string& key, const Json& asset, const Convert& convert) {
     auto it = cache_.find(key);
     if (it != cache_.end()) return it->second;
     try {
@@ -206,13 +218,16 @@ const NamedOutputs& ResourceGroup::cached(const std::string& key, const Json& as
 }
 
 Bytes ResourceGroup::voice_output(const Json& asset, const std::string& first) {
-    const NamedOutputs& outputs = cached("voice:" + first, asset, [&](const OutputLimits& limits) {
+    const std::string key = "voice:" + first;
+    NamedOutputs& outputs = cached(key, asset, [&](const OutputLimits& limits) {
         const Bytes& bank = member(first);
         Bytes stream;
         if (asset.contains("stream_source")) stream = read_disc_file(asset.at("stream_source").get<std::string>());
         return convert_voice_bank(bank, stream, limits);
     });
-    return voice_line(outputs, std::string(file_name_of(asset.at("path").get<std::string>())));
+    const std::string name(file_name_of(asset.at("path").get<std::string>()));
+    voice_line(outputs, name);  // fails for a line the bank lacks
+    return hand_out(key, name, outputs.find(name)->second);
 }
 
 Bytes ResourceGroup::font_output(const Json& asset, const std::string& first) {
@@ -223,13 +238,15 @@ Bytes ResourceGroup::font_output(const Json& asset, const std::string& first) {
 
 Bytes ResourceGroup::sound_output(const Json& asset, const std::string& kind, const std::vector<std::string>& names) {
     const SoundMembers chosen = select_sound_members(kind, names, members_);
-    const NamedOutputs& outputs = cached(sound_cache_key(kind, chosen), asset, [&](const OutputLimits& limits) {
+    const std::string key = sound_cache_key(kind, chosen);
+    NamedOutputs& outputs = cached(key, asset, [&](const OutputLimits& limits) {
         const Bytes& header = member(chosen.header);
         const Bytes& body = member(chosen.body);
         if (kind == "sound-bank-pcm-v1") return convert_sound_bank(header, body, limits);
         return convert_music(member(chosen.sequence), header, body, music_variant(kind), limits);
     });
-    return named_output(outputs, sound_output_name(kind, asset.at("path").get<std::string>()));
+    const std::string name = sound_output_name(kind, asset.at("path").get<std::string>());
+    return hand_out(key, name, outputs.at(name));
 }
 
 Bytes ResourceGroup::palette_output(const Json& asset, const std::vector<std::string>& names) {

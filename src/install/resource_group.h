@@ -46,12 +46,17 @@ private:
     struct SharedOutputs {
         OutputLimits limits = OutputLimits::bounded();
         std::map<std::string, std::string> paths;
+        // How many of the group's assets install each output: the last of them takes it instead of a copy.
+        std::map<std::string, std::size_t> uses;
     };
 
     Bytes disc_archive_output(const Json& asset, const std::string& kind);
     template <typename Convert>
-    const NamedOutputs& cached(const std::string& key, const Json& asset, const Convert& convert);
+    NamedOutputs& cached(const std::string& key, const Json& asset, const Convert& convert);
     const OutputLimits& shared_limits(const std::string& key);
+    // `output`, the output `name` of the cached conversion `key`: moved out of the cache for the last of the
+    // group's assets that installs it, else copied.
+    Bytes hand_out(const std::string& key, const std::string& name, Bytes& output);
     void plan_shared_outputs();
     Bytes voice_output(const Json& asset, const std::string& first);
     Bytes font_output(const Json& asset, const std::string& first);

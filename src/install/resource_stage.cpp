@@ -124,6 +124,9 @@ struct StageShared {
     std::set<std::string> shared_paths;
     std::mutex disc_lock;
     std::atomic<bool> stop{false};  // the installation thread has left the stage
+    // The data folder was made by this installation: only its own files stand in it, so a path no other asset
+    // names holds nothing before its asset is installed, and nothing there needs a look.
+    bool fresh_data_folder = false;
     // Indexed like the recipe's assets: the intact checks worked out before the groups, where they were, and the
     // record each intact asset leaves in the data manifest (null where none was made).
     const Json* first_asset = nullptr;
@@ -157,7 +160,8 @@ PreparedGroup prepare_group(StageShared& shared, const std::string& archive, con
     bool any_pending = false;
     for (std::size_t i = 0; i < assets.size(); ++i) {
         routes.push_back(ahead_route(shared, *assets[i]));
-        if (routes[i] == AheadRoute::movie && !shared.stop) read_movie_file(shared.context.files, *assets[i]);
+        if (routes[i] == AheadRoute::movie && !shared.stop && !shared.fresh_data_folder)
+            read_movie_file(shared.context.files, *assets[i]);
         if (routes[i] != AheadRoute::ahead) {
             any_pending = true;
             continue;
@@ -165,6 +169,8 @@ PreparedGroup prepare_group(StageShared& shared, const std::string& archive, con
         const Outcome<bool>* checked = shared.intact.empty() ? nullptr : &shared.intact[shared.index_of(*assets[i])];
         if (checked != nullptr && (checked->value || checked->error)) {
             prepared.intact[i] = *checked;
+        } else if (shared.fresh_data_folder) {
+            prepared.intact[i].value = false;
         } else {
             try {
                 prepared.intact[i].value = is_intact(shared.context.files, *assets[i]);
@@ -390,7 +396,8 @@ void install_every_group(InstallContext& context, MovieHandler& movies) {
     const Json& assets = context.recipe.at("assets");
     const std::uint64_t total = assets.size();
     const std::map<std::string, Group> groups = group_by_archive(assets);
-    StageShared shared{context, shared_paths(assets), {}, {}, nullptr, {}, {}};
+    StageShared shared{context, shared_paths(assets), {}, {}, false, nullptr, {}, {}};
+    shared.fresh_data_folder = context.transaction.made_directory(context.files.data_folder());
     // The files already there are being hashed on every processor; the checks below then only look them up.
     if (context.read_ahead != nullptr) context.read_ahead->wait_for_digests();
     if (!context.files.previous_assets().empty()) check_intact_ahead(shared, assets);

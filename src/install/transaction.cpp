@@ -87,13 +87,37 @@ InstallTransaction::InstallTransaction(const fs::path& folder)
       journal_(folder, id_),
       file_system_(folder),
       folder_(folder),
-      // Creating the files stays on the caller's thread, where their names are locked one after the other; what the
-      // helpers take over is the copying into the system's cache and the start of the write-back.
-      writes_(std::min(3U, platform::logical_processors() - 1)) {}
+      // The helpers make the files too, most of a fresh file's cost, each named in the journal before its bytes.
+      writes_(std::min(3U, platform::logical_processors() - 1),
+              [this](const fs::path& target, const platform::FileNumber& number) {
+                  journal_.record_made(target, number);
+              }) {}
 
 void InstallTransaction::finish_writes() {
+    settle_writes(true);
+}
+
+void InstallTransaction::settle_writes(bool examine) {
     writing_.clear();
-    writes_.finish();
+    BackgroundWrites::Finished finished = writes_.finish();
+    std::vector<HandedOver> handed = std::exchange(handed_over_, {});
+    // A file that could not be made, something standing at its target since it was announced, is not this run's:
+    // rollback must leave it, and the caller examines it as it would have without the try.
+    for (const auto& [number, bytes] : finished.not_made) {
+        TransactionEntry& entry = entries_[handed[number].entry];
+        entry.armed = false;
+        prepared_.erase(entry.target);
+        std::erase(unflushed_, entry.target);
+    }
+    if (examine) {
+        for (auto& [number, bytes] : finished.not_made) {
+            // The first failure in the order of hand-over is the one the files written one by one would have met.
+            if (finished.failure && number > finished.failed_number) break;
+            const fs::path target = entries_[handed[number].entry].target;
+            handed[number].not_made(target, std::move(bytes));
+        }
+    }
+    if (finished.failure) std::rethrow_exception(finished.failure);
 }
 
 void InstallTransaction::wait_for_write(const fs::path& target) {
@@ -169,6 +193,10 @@ void InstallTransaction::ensure_directory(const fs::path& path) {
     directories_.insert(path);
 }
 
+bool InstallTransaction::made_directory(const fs::path& path) const {
+    return std::find(created_directories_.begin(), created_directories_.end(), path) != created_directories_.end();
+}
+
 bool InstallTransaction::missing_directories(const fs::path& path, PathSet& existing, const PathSet& recorded,
                                              std::vector<fs::path>& missing) const {
     for (fs::path folder = path;; folder = folder.parent_path()) {
@@ -208,7 +236,7 @@ void InstallTransaction::announce(const std::vector<fs::path>& targets) {
     std::vector<TransactionJournal::Record> records;
     PathSet existing;  // folders found to be there
     PathSet recorded;  // folders recorded below, not made yet
-    std::unordered_map<fs::path, bool, PathHash> announced;
+    std::unordered_map<fs::path, bool, PathHash, PathEqual> announced;
     for (const fs::path& target : targets) {
         if (prepared_.contains(target) || announced_targets_.contains(target) || announced.contains(target)) continue;
         // A journal must never name one path both as a folder and as a file: recovery would refuse it.
@@ -297,23 +325,21 @@ void InstallTransaction::write_new_file(const fs::path& target, const void* data
     file.close();
 }
 
-bool InstallTransaction::install_new_bytes(const fs::path& target, Bytes& bytes) {
+bool InstallTransaction::install_new_bytes(const fs::path& target, Bytes& bytes, NotMade not_made) {
     const auto announced = announced_targets_.find(target);
     if (announced == announced_targets_.end() || announced->second) return false;
     ensure_directory(target.parent_path());
     // The entry comes first, so that no file stands that rollback would not know of; its "create" record is in the
     // journal already.
     entries_.push_back(TransactionEntry{target, {}, platform::normal_file_attributes, true, false});
-    std::unique_ptr<platform::NewFile> file = platform::NewFile::create_new(target);
-    if (!file) {
+    if (!writes_.write(target, bytes)) {
         entries_.pop_back();
         return false;
     }
+    handed_over_.push_back(HandedOver{entries_.size() - 1, std::move(not_made)});
     prepared_.insert(target);
-    announced_targets_.erase(target);
-    journal_.record_made(target, file->number());
+    announced_targets_.erase(announced);
     writing_.insert(target);
-    writes_.write(std::move(file), std::move(bytes));
     written_by_us(target);
     return true;
 }
@@ -483,7 +509,7 @@ std::string InstallTransaction::rollback() {
     if (finished_) return {};
     finished_ = true;
     try {
-        finish_writes();
+        settle_writes(false);
     } catch (...) {
         // a file that could not be written is removed below like the others
     }

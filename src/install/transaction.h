@@ -48,13 +48,28 @@ inline constexpr std::size_t files_flushed_one_by_one = 1024;
 using DurabilityFlush = std::function<void(const std::filesystem::path& path, FlushKind kind)>;
 void set_durability_flush(DurabilityFlush flush);
 
-// Paths as keys of hashed containers, equal when they compare equal as paths.
+// Paths as keys of hashed containers, equal when they compare equal as paths. Both work on the path's text, since
+// taking a path apart into its components for every lookup cost more than the file-system calls around it.
 struct PathHash {
     std::size_t operator()(const std::filesystem::path& path) const noexcept {
-        return std::filesystem::hash_value(path);
+        // Runs of separators count as one, as they do when paths compare.
+        std::uint64_t hash = 14695981039346656037ULL;
+        bool after_separator = false;
+        for (const auto c : path.native()) {
+            const bool separator = c == '/' || c == std::filesystem::path::preferred_separator;
+            if (separator && after_separator) continue;
+            after_separator = separator;
+            hash = (hash ^ static_cast<std::uint64_t>(separator ? '/' : c)) * 1099511628211ULL;
+        }
+        return static_cast<std::size_t>(hash);
     }
 };
-using PathSet = std::unordered_set<std::filesystem::path, PathHash>;
+struct PathEqual {
+    bool operator()(const std::filesystem::path& a, const std::filesystem::path& b) const noexcept {
+        return a.native() == b.native() || a.compare(b) == 0;
+    }
+};
+using PathSet = std::unordered_set<std::filesystem::path, PathHash, PathEqual>;
 
 // What a commit could not finish; every text is empty when it finished everything.
 struct CommitOutcome {
@@ -76,6 +91,8 @@ public:
     InstallTransaction& operator=(const InstallTransaction&) = delete;
 
     void ensure_directory(const std::filesystem::path& path);
+    // Whether ensure_directory made this folder: nothing stood in it before this transaction.
+    bool made_directory(const std::filesystem::path& path) const;
     // Writes the journal records that preparing each target will need (its missing folders included) with one
     // flush of the device, so that preparing many files costs one wait instead of one each. Only the journal
     // changes: every folder, move and write still happens when prepare_replace reaches it, and meets its failures
@@ -84,14 +101,18 @@ public:
     void announce(const std::vector<std::filesystem::path>& targets);
     void prepare_replace(const std::filesystem::path& target);
     void install_bytes(const std::filesystem::path& target, ByteView bytes);
-    // Makes a target that announce recorded as new and that is not prepared yet, creating it only where nothing
-    // stands, so that a fresh file costs no look at its path first, and takes the bytes: a helper thread writes
-    // them (finish_writes). False, with nothing changed, for any other target or when it cannot be created so: the
-    // caller then examines the path as it would have without this try.
-    bool install_new_bytes(const std::filesystem::path& target, Bytes& bytes);
-    // Waits until every file install_new_bytes took is written, and throws the failure of the first that failed.
-    // Nothing but the transaction may read or change those files before; a target handed over is waited for
-    // whenever the transaction touches it again, and commit and rollback wait for all.
+    // Takes a target that announce recorded as new and that is not prepared yet, with its bytes: a helper thread
+    // makes it only where nothing stands, so that a fresh file costs no look at its path first, names it in the
+    // journal and writes it (finish_writes). False, with nothing changed, for any other target, or when it was made
+    // at once (no helper threads) and could not be: the caller then examines the path as it would have without
+    // this try. When a helper could not make it, finish_writes gives the bytes back to `not_made`, in the order the
+    // files were handed over, for the same examination.
+    using NotMade = std::function<void(const std::filesystem::path& target, Bytes bytes)>;
+    bool install_new_bytes(const std::filesystem::path& target, Bytes& bytes, NotMade not_made);
+    // Waits until every file install_new_bytes took is written, runs `not_made` for those that could not be made,
+    // and throws the failure of the first that failed (a write's or its examination's). Nothing but the
+    // transaction may read or change those files before; a target handed over is waited for whenever the
+    // transaction touches it again, and commit and rollback wait for all.
     void finish_writes();
     // finish_writes, when `target` is one of the files still being written.
     void wait_for_write(const std::filesystem::path& target);
@@ -150,7 +171,7 @@ private:
     PathSet directories_;
     // Recorded in the journal by announce and not prepared yet: a target and whether it was recorded as moved
     // aside ("backup") rather than new ("create"); folders recorded and not made yet.
-    std::unordered_map<std::filesystem::path, bool, PathHash> announced_targets_;
+    std::unordered_map<std::filesystem::path, bool, PathHash, PathEqual> announced_targets_;
     PathSet announced_directories_;
     std::string id_;
     TransactionJournal journal_;
@@ -158,8 +179,17 @@ private:
     platform::FileSystemFlush file_system_;
     std::filesystem::path folder_;
     bool finished_ = false;
+    // finish_writes; `examine` runs the callers' examinations of the files that could not be made.
+    void settle_writes(bool examine);
+
     BackgroundWrites writes_;
     PathSet writing_;  // handed to writes_ since it last finished
+    // Indexed by the number writes_ gave each file: its entry, and what to do when it could not be made.
+    struct HandedOver {
+        std::size_t entry = 0;
+        NotMade not_made;
+    };
+    std::vector<HandedOver> handed_over_;
     // Files made and written by the transaction itself, not yet handed to flush_ahead; those handed over and not
     // written again since; the flushes under way.
     std::vector<std::filesystem::path> unflushed_;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string_view>
 #include <system_error>
@@ -352,20 +353,24 @@ void TransactionJournal::record_all(const std::vector<Record>& records) {
     if (records.empty()) return;
     std::string lines;
     for (const Record& record : records) lines += line(record);
+    std::lock_guard lock(mutex_);
     file_->append(lines);
 }
 
 void TransactionJournal::record_made(const fs::path& target, const platform::FileNumber& number) {
-    file_->append(std::string(made_name) + " " + relative_text(target) + " " + std::to_string(number.device) + ":" +
-                      std::to_string(number.file) + "\n",
-                  false);
+    const std::string record = std::string(made_name) + " " + relative_text(target) + " " +
+                               std::to_string(number.device) + ":" + std::to_string(number.file) + "\n";
+    std::lock_guard lock(mutex_);
+    file_->append(record, false);
 }
 
 void TransactionJournal::record_commit() {
+    std::lock_guard lock(mutex_);
     file_->append("commit\n");
 }
 
 bool TransactionJournal::erase_unsettled() {
+    std::lock_guard lock(mutex_);
     return file_->erase_unsettled();
 }
 
@@ -385,7 +390,10 @@ std::string TransactionJournal::line(const Record& record) const {
 }
 
 std::string TransactionJournal::remove() {
-    file_.reset();
+    {
+        std::lock_guard lock(mutex_);
+        file_.reset();
+    }
     try {
         platform::remove_durably(path_);
     } catch (const SetupError& failure) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -50,7 +51,8 @@ public:
     void record_create(const std::filesystem::path& target);
     // `hidden`: the file is hidden now (platform::is_hidden), so it is to be hidden again when it is put back.
     void record_backup(const std::filesystem::path& target, bool hidden);
-    // Names a file the run has just made (or linked), before anything is written into it; not waited for.
+    // Names a file the run has just made (or linked), before anything is written into it; not waited for. May be
+    // called on any thread while the others record too.
     void record_made(const std::filesystem::path& target, const platform::FileNumber& number);
     // Several records with one flush of the device, in their order; none of their steps may begin before.
     void record_all(const std::vector<Record>& records);
@@ -73,6 +75,7 @@ private:
 
     std::filesystem::path folder_;
     std::filesystem::path path_;
+    std::mutex mutex_;  // held for every write to the file
     std::optional<platform::JournalFile> file_;
 };
 

@@ -455,17 +455,68 @@ TEST(InstallTransaction, AFileAnnouncedAsNewIsMadeOnlyWhereNothingStandsNow) {
         c.put_there(target);
         const TreeSnapshot before = snapshot_tree(root);
         Bytes bytes = bytes_of("new x");
-        EXPECT_EQ(transaction.install_new_bytes(target, bytes), c.made) << c.name;
+        int given_back = 0;
+        const bool taken = transaction.install_new_bytes(target, bytes, [&](const fs::path& made, Bytes later) {
+            EXPECT_EQ(made, target) << c.name;
+            EXPECT_EQ(later, bytes_of("new x")) << c.name << ": the bytes go back to the caller";
+            ++given_back;
+        });
         transaction.finish_writes();
         if (c.made) {
+            EXPECT_TRUE(taken) << c.name;
+            EXPECT_EQ(given_back, 0) << c.name;
             EXPECT_EQ(file_text(target), "new x") << c.name;
         } else {
             EXPECT_EQ(snapshot_tree(root), before) << c.name << "\n" << describe(snapshot_tree(root));
-            EXPECT_EQ(bytes, bytes_of("new x")) << c.name << ": the bytes stay the caller's";
+            // Found at once (no helper threads, or not announced), or by a helper and handed back at the finish.
+            if (taken) {
+                EXPECT_EQ(given_back, 1) << c.name;
+            } else {
+                EXPECT_EQ(given_back, 0) << c.name;
+                EXPECT_EQ(bytes, bytes_of("new x")) << c.name << ": the bytes stay the caller's";
+            }
         }
         EXPECT_EQ(transaction.rollback(), "") << c.name;
-        EXPECT_FALSE(fs::exists(fs::symlink_status(target)) && c.made) << c.name << ": rollback removes what it made";
+        if (c.made) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(target))) << c.name << ": rollback removes what it made";
+        } else {
+            TreeSnapshot without_journal = before;
+            without_journal.erase(journal_file_name);
+            EXPECT_EQ(snapshot_tree(root), without_journal) << c.name << ": rollback leaves what it did not make";
+        }
     }
+}
+
+TEST(InstallTransaction, FilesHelpersCouldNotMakeAreHandedBackInOrderUntilTheFirstFailure) {
+    Installation installation;
+    const fs::path& root = installation.folder.path();
+    std::vector<fs::path> targets;
+    for (int i = 0; i < 40; ++i) targets.push_back(root / ("data/new/" + std::to_string(i) + ".wav"));
+    InstallTransaction transaction(root);
+    transaction.announce(targets);
+    fs::create_directories(root / "data/new");
+    // Put there since they were announced: the user's, so that neither may be made nor removed.
+    put_file(targets[5], "mine 5", private_file);
+    put_file(targets[30], "mine 30", private_file);
+    std::vector<fs::path> examined;
+    bool all_taken = true;
+    for (const fs::path& target : targets) {
+        Bytes bytes = bytes_of("new");
+        const bool taken = transaction.install_new_bytes(target, bytes, [&](const fs::path& made, Bytes) {
+            examined.push_back(made);
+            throw SetupError("A modified or unowned data file would be overwritten: " + made.filename().string());
+        });
+        all_taken = all_taken && taken;
+    }
+    if (!all_taken) GTEST_SKIP() << "one processor: files are made at once, without helpers";
+    EXPECT_EQ(thrown_message<SetupError>([&] { transaction.finish_writes(); }),
+              "A modified or unowned data file would be overwritten: 5.wav");
+    EXPECT_EQ(examined, std::vector<fs::path>{targets[5]}) << "the examination stops at the first failure";
+    EXPECT_EQ(file_text(root / "data/new/7.wav"), "new");
+    EXPECT_EQ(transaction.rollback(), "");
+    EXPECT_EQ(file_text(targets[5]), "mine 5");
+    EXPECT_EQ(file_text(targets[30]), "mine 30");
+    EXPECT_FALSE(fs::exists(root / "data/new/7.wav"));
 }
 
 TEST(InstallTransaction, CommitWhoseFlushFailsKeepsEveryBackupSoTheFolderCanStillBeRolledBack) {
