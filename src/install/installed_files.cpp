@@ -308,6 +308,8 @@ void ManifestReadAhead::run(fs::path manifest, FileDigests* digests, std::vector
     if (digests != nullptr) {
         std::vector<AheadFile> files;
         try {
+            // The manifest too, once read from a plain folder: it is rewritten only when it changes.
+            if (!read.bytes.empty()) extra.push_back(manifest);
             files = files_to_hash(as_text(read.bytes), std::move(extra));
         } catch (const std::exception&) {
             files.clear();
@@ -490,7 +492,11 @@ void InstalledFiles::move_obsolete_data_files() {
 
 std::string InstalledFiles::write_data_manifest(const Json& manifest) {
     std::string text = to_json_text(manifest);
-    transaction().install_text(data_folder_ / data_manifest_name, text);
+    const fs::path target = data_folder_ / data_manifest_name;
+    // Like a data file, the manifest is written only when it differs from the one there: a reinstall that changed
+    // nothing leaves it as it was.
+    const std::optional<std::string> there = digests_->known(target);
+    if (!there || *there != sha256_hex(as_bytes(text))) transaction().install_text(target, text);
     return text;
 }
 

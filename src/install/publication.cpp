@@ -58,22 +58,22 @@ DataListing listing_of(const InstallContext& context, const Json& manifest) {
 }
 
 // Verification reads the manifest back from the folder, and takes the document written when it reads the same text.
-// The files are checked against that document while it is written, and the list of them is made meanwhile too;
-// the records of both manifests go on helper threads once they are done with.
+// The list of the files is made meanwhile; the records of both manifests go on helper threads once they are done
+// with.
 Json publish_data(InstallContext& context, DataListing& listing) {
     InstalledFiles& files = context.files;
     files.move_obsolete_data_files();
     Json manifest = files.build_data_manifest(context.disc.identity(), context.deferred);
     if (context.release != nullptr) files.release_records(*context.release);
-    std::future<ManifestCheck> checked = std::async(std::launch::async, [&] {
-        return check_manifest(files.data_folder(), manifest, context.report, files.digests());
-    });
     std::future<DataListing> listed = std::async(std::launch::async, [&] { return listing_of(context, manifest); });
+    // What the verification checks in the manifest alone is worked out while the manifest is written.
+    std::future<ManifestEntries> entries_ahead =
+        std::async(std::launch::async, [&] { return manifest_entries(manifest.at("assets"), context.report); });
     const std::string text = files.write_data_manifest(manifest);
     context.report.status(u"Verify the installed game data", 85);
-    const ManifestCheck check = checked.get();
-    Json result =
-        verify_installation(files.data_folder(), context.report, WrittenManifest{text, manifest}, files.digests(), &check);
+    const ManifestEntries entries = entries_ahead.get();
+    Json result = verify_installation(files.data_folder(), context.report, WrittenManifest{text, manifest},
+                                      files.digests(), &entries);
     context.timer.lap("verification_seconds");
     listing = listed.get();
     if (context.release != nullptr) context.release->add(std::move(manifest));

@@ -156,25 +156,12 @@ Json verify_installation(const fs::path& data_folder, const Report& report) {
     return verify_manifest(data_folder, read_json_file(data_folder / "manifest.json"), report, nullptr, nullptr);
 }
 
-ManifestCheck check_manifest(const fs::path& data_folder, const Json& document, const Report& report,
-                             const FileDigests& digests) {
-    ManifestCheck checked;
-    try {
-        checked.result = verify_manifest(data_folder, document, report, &digests, nullptr);
-    } catch (...) {
-        checked.failure = std::current_exception();
-    }
-    return checked;
-}
-
 Json verify_installation(const fs::path& data_folder, const Report& report, const WrittenManifest& written,
-                         const FileDigests& digests, const ManifestCheck* checked) {
+                         const FileDigests& digests, const ManifestEntries* listed) {
     const Bytes bytes = read_file(data_folder / "manifest.json");
     const std::string_view text = as_text(bytes);
-    if (text != written.text) return verify_manifest(data_folder, parse_json(text), report, &digests, nullptr);
-    if (checked == nullptr) return verify_manifest(data_folder, written.document, report, &digests, nullptr);
-    if (checked->failure) std::rethrow_exception(checked->failure);
-    return checked->result;
+    if (text == written.text) return verify_manifest(data_folder, written.document, report, &digests, listed);
+    return verify_manifest(data_folder, parse_json(text), report, &digests, nullptr);
 }
 
 }  // namespace tessavon::setup

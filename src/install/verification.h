@@ -32,24 +32,14 @@ struct ManifestEntries {
     std::exception_ptr failure;
 };
 
+// The manifest's "assets" array checked on its own.
 ManifestEntries manifest_entries(const Json& assets, const Report& report);
-
-// What verifying a manifest document against the folder gave: the result, or the failure it met.
-struct ManifestCheck {
-    Json result;
-    std::exception_ptr failure;
-};
-
-// The whole verification of `document` against the folder, with the digests the installation already read, worked
-// out while the manifest is being written.
-ManifestCheck check_manifest(const std::filesystem::path& data_folder, const Json& document, const Report& report,
-                             const FileDigests& digests);
 
 // The same check inside an installation. The manifest is read back as always, and is parsed only when it differs
 // from what was written; a file whose digest the installation already read, and that has not changed since
-// (FileDigests), is not read again. `checked`, when given, is check_manifest of the written document; it stands for
-// the check only when the text read back is the one written.
+// (FileDigests), is not read again. `listed`, when given, holds manifest_entries of the written document's assets,
+// worked out while it was written; it stands for them only when the text read back is the one written.
 Json verify_installation(const std::filesystem::path& data_folder, const Report& report, const WrittenManifest& written,
-                         const FileDigests& digests, const ManifestCheck* checked = nullptr);
+                         const FileDigests& digests, const ManifestEntries* listed = nullptr);
 
 }  // namespace tessavon::setup

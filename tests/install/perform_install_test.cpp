@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/error.h"
@@ -219,6 +221,24 @@ TEST_F(PerformInstallTest, SecondInstallationReusesEverythingFromADiscWhoseArchi
         }
         EXPECT_EQ(file_text(destination / relative), file_text(links / relative)) << relative;
     }
+}
+
+// Once the files have settled (older than the coarsest time step a file system keeps), a reinstall that changes
+// nothing leaves the data manifest as it was; one that changes what is installed writes it again.
+TEST_F(PerformInstallTest, ASettledReinstallWritesTheDataManifestOnlyWhenItChanges) {
+    install(recipe);
+    const fs::path manifest = destination / "data/manifest.json";
+    fs::create_hard_link(manifest, scratch / "manifest-link");
+    std::this_thread::sleep_for(std::chrono::milliseconds(3300));
+    install(recipe);
+    EXPECT_TRUE(fs::equivalent(manifest, scratch / "manifest-link"));
+
+    Json newer = recipe;
+    find_asset(newer, "misc/readme.bin")["path"] = "misc/renamed.bin";
+    install(newer);
+    EXPECT_FALSE(fs::equivalent(manifest, scratch / "manifest-link"));
+    EXPECT_NE(file_text(manifest).find("misc/renamed.bin"), std::string::npos);
+    EXPECT_EQ(verify_installation(destination / "data", Report{}).at("assets"), newer.at("assets").size());
 }
 
 TEST_F(PerformInstallTest, UserEditedDataFileStopsTheInstallationAndChangesNothing) {
