@@ -65,6 +65,14 @@ std::optional<std::string> FileDigests::known(const fs::path& file, const platfo
     return kept->second.digest;
 }
 
+std::optional<FileDigests::Kept> FileDigests::read_before(const fs::path& file) const {
+    const Shard& shard = shard_of(file.native());
+    std::lock_guard lock(shard.mutex);
+    auto kept = shard.kept.find(file.native());
+    if (kept == shard.kept.end()) return std::nullopt;
+    return kept->second;
+}
+
 void FileDigests::forget(const fs::path& file) {
     Shard& shard = shard_of(file.native());
     std::lock_guard lock(shard.mutex);

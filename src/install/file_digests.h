@@ -31,11 +31,14 @@ public:
     // The file is about to be replaced.
     void forget(const std::filesystem::path& file);
 
-private:
     struct Kept {
         platform::FileIdentity identity;
         std::string digest;
     };
+    // What was read of the file, as it was then, without a look at it now.
+    std::optional<Kept> read_before(const std::filesystem::path& file) const;
+
+private:
 
     // Kept by the path's text in shards of their own lock, so that the threads that check many files at once
     // seldom wait for one another.

@@ -68,6 +68,12 @@ bool is_intact(const InstalledFiles& files, const Json& asset) {
     const std::string path = asset.at("path").get<std::string>();
     const auto bytes = asset.at("bytes").get<std::uint64_t>();
     const std::string sha256 = asset.at("sha256").get<std::string>();
+    // A file this installation has read already counts as it was read, without another look: nothing is written
+    // on this answer alone (a write examines the file again), and the verification looks at every file again
+    // before anything is reported installed.
+    if (const std::optional<FileDigests::Kept> read =
+            files.digests().read_before(files.data_folder() / safe_installed_path(path)))
+        return read->identity.size == bytes && read->digest == sha256;
     // The look that finds no link there gives the file's kind, its size and what tells whether its digest is known.
     std::optional<platform::FileIdentity> identity;
     const fs::path target = installed_path(files.data_folder(), path, identity);

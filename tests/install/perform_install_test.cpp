@@ -241,6 +241,31 @@ TEST_F(PerformInstallTest, ASettledReinstallWritesTheDataManifestOnlyWhenItChang
     EXPECT_EQ(verify_installation(destination / "data", Report{}).at("assets"), newer.at("assets").size());
 }
 
+// A file the player changes while setup runs, after setup read it, is never reported installed: the installation
+// stops (whether the change is met when the file would be overwritten or when everything is verified) and keeps it.
+TEST_F(PerformInstallTest, AFileChangedWhileTheInstallationRunsIsNeverReportedInstalled) {
+    install(recipe);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3300));  // settled, so that what is read ahead counts
+    const fs::path edited = destination / "data/font/font.tsv";
+    std::string text = file_text(edited);
+    text[0] = text[0] == 'x' ? 'y' : 'x';
+    TreeSnapshot after_edit;
+    Report report{[&](const std::u16string& status, int) {
+                      if (status != u"Prepare the installation folder") return;
+                      put_file(edited, text);
+                      after_edit = snapshot_tree(destination);
+                      after_edit.erase(".tessavon-setup.lock");  // the run's own, gone when it ends
+                      after_edit.erase(".tessavon-setup.journal");
+                  },
+                  nullptr};
+    const std::string message = thrown_message<SetupError>([&] { install(recipe, report); });
+    EXPECT_TRUE(message == "Installed resource failed verification: font/font.tsv" ||
+                message == "A modified or unowned data file would be overwritten: font/font.tsv")
+        << message;
+    EXPECT_EQ(file_text(edited), text);
+    EXPECT_EQ(snapshot_tree(destination), after_edit);
+}
+
 TEST_F(PerformInstallTest, UserEditedDataFileStopsTheInstallationAndChangesNothing) {
     install(recipe);
     put_file(destination / "data/font/font.tsv", "my own edit\n");
