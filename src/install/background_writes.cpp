@@ -7,9 +7,24 @@
 namespace tessavon::setup {
 namespace {
 
-// Files go over in batches, so that handing them over costs a fraction of writing them.
-constexpr std::size_t batch_files = 32;
+// Files go over in batches, so that handing them over costs a fraction of writing them, and a batch holds the files
+// of one folder: two threads making files in one folder wait for each other's hold of it.
+constexpr std::size_t batch_files = 128;
 constexpr std::uint64_t batch_bytes = std::uint64_t{4} << 20;
+
+// The length of the folder part of the path's text, up to its last separator.
+std::size_t folder_length(const std::filesystem::path& path) {
+    const auto& text = path.native();
+    for (std::size_t i = text.size(); i > 0; --i) {
+        if (text[i - 1] == '/' || text[i - 1] == std::filesystem::path::preferred_separator) return i - 1;
+    }
+    return 0;
+}
+
+bool in_one_folder(const std::filesystem::path& a, const std::filesystem::path& b) {
+    const std::size_t length = folder_length(a);
+    return folder_length(b) == length && a.native().compare(0, length, b.native(), 0, length) == 0;
+}
 // Enough to keep the helpers busy between the caller's turns, little beside the converted outputs in memory.
 constexpr std::size_t max_unfinished_files = 512;
 constexpr std::uint64_t max_unfinished_bytes = std::uint64_t{96} << 20;
@@ -51,6 +66,7 @@ bool BackgroundWrites::write(std::filesystem::path target, Bytes& bytes) {
         std::swap(job.bytes, bytes);
         return false;
     }
+    if (!gathering_.empty() && !in_one_folder(gathering_.back().target, target)) send();
     gathering_bytes_ += bytes.size();
     gathering_.push_back(Job{next_number_++, std::move(target), std::move(bytes)});
     if (gathering_.size() >= batch_files || gathering_bytes_ >= batch_bytes) send();

@@ -282,6 +282,8 @@ void install_group(InstallContext& context, MovieHandler& movies, StageShared& s
         if (!(disc_archive && is_movie_kind(asset_kind(asset)))) written.push_back(&asset);
     }
     const std::vector<fs::path> targets = context.files.announce_data_files(written);
+    // Without movies, whose handling looks at the whole list, each record moves on once its turn is done.
+    const bool records_move = written.size() == pending.size();
     std::size_t next_target = 0;
     std::set<std::string> handled_stems;
     for (std::size_t k = 0; k < indexes.size(); ++k) {
@@ -302,7 +304,8 @@ void install_group(InstallContext& context, MovieHandler& movies, StageShared& s
         ConvertedOutput& output = ahead.value || ahead.error ? ahead.get() : made;
         if (target != nullptr) {
             // The bytes go with the file to the thread that writes it.
-            context.files.install_data_file_at(asset, *target, std::move(output.bytes), output.digest);
+            context.files.install_data_file_at(records_move ? Json(std::move(pending[k])) : Json(asset), *target,
+                                               std::move(output.bytes), output.digest);
         } else {
             context.files.install_data_file(asset, output.bytes, output.digest, true);
         }

@@ -88,7 +88,7 @@ InstallTransaction::InstallTransaction(const fs::path& folder)
       file_system_(folder),
       folder_(folder),
       // The helpers make the files too, most of a fresh file's cost, each named in the journal before its bytes.
-      writes_(std::min(3U, platform::logical_processors() - 1),
+      writes_(platform::logical_processors() > 1 ? std::min(3U, platform::logical_processors()) : 0,
               [this](const fs::path& target, const platform::FileNumber& number) {
                   journal_.record_made(target, number);
               }) {}
@@ -145,11 +145,27 @@ void InstallTransaction::flush_ahead() {
 
 std::vector<fs::path> InstallTransaction::folders_to_flush() const {
     std::set<fs::path> folders;
+    // Files come folder by folder: a file in the folder of the one before adds nothing.
+    const fs::path* previous = nullptr;
+    auto last_separator = [](const fs::path::string_type& text) {
+        for (std::size_t i = text.size(); i > 0; --i) {
+            if (text[i - 1] == '/' || text[i - 1] == fs::path::preferred_separator) return i - 1;
+        }
+        return fs::path::string_type::npos;
+    };
+    auto same_folder = [&](const fs::path& a, const fs::path& b) {
+        const auto end = last_separator(a.native());
+        return end != fs::path::string_type::npos && end > 0 && last_separator(b.native()) == end &&
+               b.native().compare(0, end, a.native(), 0, end) == 0;
+    };
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         const TransactionEntry& entry = entries_[i];
         // A file made for another process may have been renamed into place since (a movie worker's output).
-        if (entry.armed && (i >= entries_flushed_ahead_ || !flushed_ahead_.contains(entry.target)))
-            folders.insert(entry.target.parent_path());
+        if (entry.armed && (i >= entries_flushed_ahead_ || !flushed_ahead_.contains(entry.target))) {
+            if (previous == nullptr || !same_folder(*previous, entry.target))
+                folders.insert(entry.target.parent_path());
+            previous = &entry.target;
+        }
     }
     for (std::size_t i = directories_flushed_ahead_; i < created_directories_.size(); ++i) {
         const fs::path& folder = created_directories_[i];

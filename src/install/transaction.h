@@ -48,25 +48,58 @@ inline constexpr std::size_t files_flushed_one_by_one = 1024;
 using DurabilityFlush = std::function<void(const std::filesystem::path& path, FlushKind kind)>;
 void set_durability_flush(DurabilityFlush flush);
 
-// Paths as keys of hashed containers, equal when they compare equal as paths. Both work on the path's text, since
-// taking a path apart into its components for every lookup cost more than the file-system calls around it.
+// Paths as keys of hashed containers, equal when their texts are the same once each run of separators counts as
+// one, as paths below one folder compare. Both work on the text, since taking paths apart into their components for
+// every lookup cost more than the file-system calls around it.
 struct PathHash {
-    std::size_t operator()(const std::filesystem::path& path) const noexcept {
-        // Runs of separators count as one, as they do when paths compare.
-        std::uint64_t hash = 14695981039346656037ULL;
+    // Not noexcept, which also makes the containers keep each hash beside its key.
+    std::size_t operator()(const std::filesystem::path& path) const {
+        using Text = std::filesystem::path::string_type;
+        constexpr auto preferred = std::filesystem::path::preferred_separator;
+        auto is_separator = [](auto c) { return c == '/' || c == preferred; };
+        const Text& text = path.native();
+        // Hashed as it is unless a run of separators or another separator than "/" needs it rewritten first.
         bool after_separator = false;
-        for (const auto c : path.native()) {
-            const bool separator = c == '/' || c == std::filesystem::path::preferred_separator;
-            if (separator && after_separator) continue;
+        bool rewrite = false;
+        for (const auto c : text) {
+            const bool separator = is_separator(c);
+            rewrite = rewrite || (separator && after_separator) || (preferred != '/' && c == preferred);
             after_separator = separator;
-            hash = (hash ^ static_cast<std::uint64_t>(separator ? '/' : c)) * 1099511628211ULL;
         }
-        return static_cast<std::size_t>(hash);
+        if (!rewrite) return std::hash<Text>{}(text);
+        Text single;
+        after_separator = false;
+        for (const auto c : text) {
+            const bool separator = is_separator(c);
+            if (!separator) {
+                single.push_back(c);
+            } else if (!after_separator) {
+                single.push_back(static_cast<Text::value_type>('/'));
+            }
+            after_separator = separator;
+        }
+        return std::hash<Text>{}(single);
     }
 };
 struct PathEqual {
     bool operator()(const std::filesystem::path& a, const std::filesystem::path& b) const noexcept {
-        return a.native() == b.native() || a.compare(b) == 0;
+        const auto& x = a.native();
+        const auto& y = b.native();
+        if (x == y) return true;
+        auto is_separator = [](auto c) { return c == '/' || c == std::filesystem::path::preferred_separator; };
+        std::size_t i = 0;
+        std::size_t j = 0;
+        while (i < x.size() && j < y.size()) {
+            const bool separator = is_separator(x[i]);
+            if (separator != is_separator(y[j]) || (!separator && x[i] != y[j])) return false;
+            ++i;
+            ++j;
+            if (separator) {
+                while (i < x.size() && is_separator(x[i])) ++i;
+                while (j < y.size() && is_separator(y[j])) ++j;
+            }
+        }
+        return i == x.size() && j == y.size();
     }
 };
 using PathSet = std::unordered_set<std::filesystem::path, PathHash, PathEqual>;

@@ -585,3 +585,37 @@ TEST(InstallTransaction, SystemFlushingSucceedsOnRealFilesAndFoldersAndNamesWhat
               "Cannot flush " + (folder / "missing").string() + ": No such file or directory");
     EXPECT_THROW(platform::flush_folder(folder / "file.bin"), SetupError);
 }
+
+namespace tessavon::setup {
+namespace {
+
+TEST(PathKeys, PathsThatCompareEqualAreOneKeyAndOthersStayApart) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"/inst/data/voice/1.wav", "/inst/data/voice/1.wav", true},
+        {"/inst/data//voice/1.wav", "/inst/data/voice/1.wav", true},
+        {"/inst/data///voice//1.wav", "/inst/data/voice/1.wav", true},
+        {"/inst/data/voice/1.wav", "/inst/data/voice/2.wav", false},
+        {"/inst/data/voice/", "/inst/data/voice", false},
+        {"/inst/data/voice1.wav", "/inst/data/voice/1.wav", false},
+        {"/inst/data/a", "/inst/data/ab", false},
+    };
+    for (const Case& c : cases) {
+        const fs::path a(c.a);
+        const fs::path b(c.b);
+        ASSERT_EQ(a.compare(b) == 0, c.same) << c.a << " " << c.b << ": the case itself";
+        EXPECT_EQ(PathEqual{}(a, b), c.same) << c.a << " " << c.b;
+        if (c.same) {
+            EXPECT_EQ(PathHash{}(a), PathHash{}(b)) << c.a << " " << c.b;
+        }
+        PathSet set{a};
+        EXPECT_EQ(set.contains(b), c.same) << c.a << " " << c.b;
+    }
+}
+
+}  // namespace
+}  // namespace tessavon::setup
