@@ -196,6 +196,9 @@ private:
     // ensure_directory would fail on the way.
     bool missing_directories(const std::filesystem::path& path, PathSet& existing, const PathSet& recorded,
                              std::vector<std::filesystem::path>& missing) const;
+    // finish_writes; `examine` runs the callers' examinations of the files that could not be made (rollback's
+    // only disarms them).
+    void settle_writes(bool examine);
 
     std::vector<TransactionEntry> entries_;
     PathSet prepared_;
@@ -212,8 +215,6 @@ private:
     platform::FileSystemFlush file_system_;
     std::filesystem::path folder_;
     bool finished_ = false;
-    // finish_writes; `examine` runs the callers' examinations of the files that could not be made.
-    void settle_writes(bool examine);
 
     BackgroundWrites writes_;
     PathSet writing_;  // handed to writes_ since it last finished
