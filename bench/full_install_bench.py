@@ -37,6 +37,11 @@ class Run:
         self.wall, self.cpu, self.peak_kib, self.output = wall, cpu, peak_kib, output
 
 
+def settle():
+    """Writes out what earlier steps left unwritten, so that no timed step pays for another's writes."""
+    os.sync()
+
+
 def run(command, check=True):
     """Runs to the end; wall time, processor time and peak memory of the program and the children it waited for."""
     start = time.monotonic()
@@ -191,6 +196,7 @@ def measure_limit(setup, disc, work, count, beside_writer):
     report = os.path.join(work, "install.json")
     install = limited([setup, "--install", "--iso", iso, "--destination", installation, "--report", report], count)
 
+    settle()
     fresh = run(install)
     timings = json.load(open(report))["timings"]
     # A reinstall at once reads the newest files again: their times may not show a change within the coarsest time
@@ -219,6 +225,7 @@ def measure_limit(setup, disc, work, count, beside_writer):
             os.remove(os.path.join(work, "writer"))
         shutil.rmtree(busy)
 
+    settle()
     copy_seconds, resource_bytes = copy_and_hash_floor(installation, work, count)
     openssl_seconds = openssl_floor(installation, count)
 
@@ -238,6 +245,7 @@ def measure_limit(setup, disc, work, count, beside_writer):
     shutil.rmtree(alone_folder)
     floors = []
     for processes, threads in arrangements(count):
+        settle()
         seconds, peak = ffmpeg_arrangement(movies, processes, threads, count, work)
         floors.append((seconds, processes, threads, peak))
     shutil.rmtree(cycles)
