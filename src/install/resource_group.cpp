@@ -80,9 +80,14 @@ Bytes ResourceGroup::read_disc_file(const std::string& path) {
     const Extent extent = disc_.archive_file_extent(path);
     require(extent.size <= max_disc_read_bytes, "ISO file extent is invalid");
     Bytes bytes(static_cast<std::size_t>(extent.size));
-    std::lock_guard lock(*disc_lock_);
-    disc_.read_extent_into(extent.offset, bytes);
+    read_in_turn(extent.offset, bytes);
     return bytes;
+}
+
+void ResourceGroup::read_in_turn(std::uint64_t offset, Bytes& bytes) {
+    if (disc_lock_ == nullptr) return disc_.read_extent_into(offset, bytes);
+    std::lock_guard lock(*disc_lock_);
+    disc_.read_extent_into(offset, bytes);
 }
 
 std::string ResourceGroup::disc_file_sha256(const std::string& path) {
@@ -94,12 +99,7 @@ std::string ResourceGroup::disc_file_sha256(const std::string& path) {
     Bytes bytes;
     for (std::uint64_t done = 0; done < extent.size; done += bytes.size()) {
         bytes.resize(static_cast<std::size_t>(std::min(piece, extent.size - done)));
-        if (disc_lock_ == nullptr) {
-            disc_.read_extent_into(extent.offset + done, bytes);
-        } else {
-            std::lock_guard lock(*disc_lock_);
-            disc_.read_extent_into(extent.offset + done, bytes);
-        }
+        read_in_turn(extent.offset + done, bytes);
         hash.add(bytes);
     }
     return hash.finish();

@@ -64,6 +64,8 @@ private:
     Bytes palette_output(const Json& asset, const std::vector<std::string>& names);
     Bytes read_disc_file(const std::string& path);
     std::string disc_file_sha256(const std::string& path);
+    // Reads the extent into `bytes` (already of its size), holding the disc's lock when there is one.
+    void read_in_turn(std::uint64_t offset, Bytes& bytes);
 
     Disc& disc_;
     std::mutex* disc_lock_;

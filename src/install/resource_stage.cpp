@@ -6,7 +6,6 @@
 // alone would: the status reports, the cancellation polls, the reuse decisions, the movie handling, the ownership
 // checks and every write, and it meets each failure where the one-thread order meets it.
 #include "install/resource_stage.h"
-#include <chrono>
 
 #include <algorithm>
 #include <atomic>
