@@ -3,6 +3,7 @@
 
 #include <array>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "core/error.h"
@@ -41,9 +42,11 @@ bool is_reserved_stem(std::string_view component) {
 
 std::filesystem::path safe_installed_path(std::string_view text) {
     require(!text.empty() && !has_forbidden_byte(text), "Unsafe installed filename");
-    utf8_to_utf16(text);  // the strict check; the native path keeps the UTF-8 bytes
+    require(is_valid_utf8(text), "Invalid UTF-8 text");
     require(text.front() != '/', "Absolute installed filename");
-    std::filesystem::path result;
+    // The components are checked here and the path is formed once from them, with one separator between two.
+    std::string joined;
+    joined.reserve(text.size());
     std::size_t start = 0;
     while (true) {
         std::size_t slash = text.find('/', start);
@@ -52,20 +55,22 @@ std::filesystem::path safe_installed_path(std::string_view text) {
                     component.back() != ' ',
                 "Unsafe installed path component");
         require(!is_reserved_stem(component), "Reserved Windows installed filename");
-        result /= utf8_to_path(component);
+        if (!joined.empty()) joined.push_back('/');
+        joined.append(component);
         if (slash == std::string_view::npos) break;
         start = slash + 1;
         while (start < text.size() && text[start] == '/') ++start;  // runs of "/" are one separator
     }
+    std::filesystem::path result = utf8_to_path(joined);
+    result.make_preferred();
     return result;
 }
 
 namespace {
 
-// The path's folders are looked at one by one; the last component is left to the caller.
-std::filesystem::path joined_to_last(const std::filesystem::path& base, std::string_view text,
-                                     std::filesystem::path& relative) {
-    relative = safe_installed_path(text);
+// The folders of the safe `relative` path below `base` are looked at one by one; the last component is left to the
+// caller.
+std::filesystem::path walked_to_last(const std::filesystem::path& base, const std::filesystem::path& relative) {
     std::filesystem::path result = base;
     const auto last = std::prev(relative.end());
     for (auto component = relative.begin(); component != last; ++component) {
@@ -76,23 +81,37 @@ std::filesystem::path joined_to_last(const std::filesystem::path& base, std::str
     return result;
 }
 
+// The last component's look, which tells it is no link, gives the identity of the regular file found there.
+std::filesystem::path looked_at_last(std::filesystem::path result, std::optional<platform::FileIdentity>& identity) {
+    const platform::PathLook look = platform::look_at(result);
+    require(!look.link, "Installed path contains a symbolic link or junction");
+    identity = look.regular;
+    return result;
+}
+
 }  // namespace
 
 std::filesystem::path installed_path(const std::filesystem::path& base, std::string_view text) {
-    std::filesystem::path relative;
-    std::filesystem::path result = joined_to_last(base, text, relative);
+    std::filesystem::path result = walked_to_last(base, safe_installed_path(text));
     require(!is_reparse_point(result), "Installed path contains a symbolic link or junction");
     return result;
 }
 
 std::filesystem::path installed_path(const std::filesystem::path& base, std::string_view text,
                                      std::optional<platform::FileIdentity>& identity) {
-    std::filesystem::path relative;
-    std::filesystem::path result = joined_to_last(base, text, relative);
-    const platform::PathLook look = platform::look_at(result);
-    require(!look.link, "Installed path contains a symbolic link or junction");
-    identity = look.regular;
-    return result;
+    return looked_at_last(walked_to_last(base, safe_installed_path(text)), identity);
+}
+
+std::filesystem::path installed_path(const std::filesystem::path& base, std::string_view text,
+                                     std::optional<platform::FileIdentity>& identity, CheckedFolders& checked) {
+    const std::filesystem::path relative = safe_installed_path(text);
+    std::filesystem::path result = base / relative;
+    const std::filesystem::path folder = result.parent_path();
+    if (!checked.contains(folder)) {
+        walked_to_last(base, relative);
+        checked.add(folder);
+    }
+    return looked_at_last(std::move(result), identity);
 }
 
 bool is_reparse_point(const std::filesystem::path& path) {

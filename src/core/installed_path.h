@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <unordered_set>
 
 #include "platform/file_identity.h"
 
@@ -19,6 +20,21 @@ std::filesystem::path installed_path(const std::filesystem::path& base, std::str
 // the look that tells it is no link.
 std::filesystem::path installed_path(const std::filesystem::path& base, std::string_view text,
                                      std::optional<platform::FileIdentity>& identity);
+
+// The folders that one pass over many files has found to be no link, so that the pass looks at each folder on the
+// way once, not once for every file in it. Each thread of a pass keeps its own.
+class CheckedFolders {
+public:
+    bool contains(const std::filesystem::path& folder) const { return folders_.contains(folder.native()); }
+    void add(const std::filesystem::path& folder) { folders_.insert(folder.native()); }
+
+private:
+    std::unordered_set<std::filesystem::path::string_type> folders_;
+};
+
+// The same, in such a pass: the folders on the way are looked at only where `checked` has not seen them yet.
+std::filesystem::path installed_path(const std::filesystem::path& base, std::string_view text,
+                                     std::optional<platform::FileIdentity>& identity, CheckedFolders& checked);
 
 // On this platform the reparse points are symbolic links; a missing path is not one.
 bool is_reparse_point(const std::filesystem::path& path);

@@ -262,6 +262,7 @@ void hash_ahead(const fs::path& data_folder, const std::vector<AheadFile>& files
                 const std::atomic<bool>& stop) {
     std::atomic<std::size_t> next{0};
     auto work = [&] {
+        CheckedFolders checked;
         for (std::size_t i = next++; i < files.size() && !stop; i = next++) {
             try {
                 if (files[i].listed.empty()) {
@@ -270,7 +271,7 @@ void hash_ahead(const fs::path& data_folder, const std::vector<AheadFile>& files
                     continue;
                 }
                 std::optional<platform::FileIdentity> identity;
-                const fs::path path = installed_path(data_folder, files[i].listed, identity);
+                const fs::path path = installed_path(data_folder, files[i].listed, identity, checked);
                 if (identity) digests.of(path, *identity);
             } catch (const std::exception&) {
                 // the check that needs this file reads it again and meets the failure in its turn

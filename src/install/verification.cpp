@@ -40,11 +40,11 @@ using Entry = ManifestEntries::Entry;
 // status and size, the digest text and the digest. `duplicate` is the failure found in the manifest itself, which
 // the one-by-one order meets once the path has been formed. Returns the file's size.
 std::uintmax_t check_entry(const fs::path& data_folder, const Entry& entry, const std::exception_ptr& duplicate,
-                           const FileDigests* digests) {
+                           const FileDigests* digests, CheckedFolders& checked) {
     // A regular file's kind, size and identity come from the look that finds no link there; anything else is
     // examined as it was before.
     std::optional<platform::FileIdentity> identity;
-    fs::path file = installed_path(data_folder, entry.path, identity);
+    fs::path file = installed_path(data_folder, entry.path, identity, checked);
     if (duplicate) std::rethrow_exception(duplicate);
     std::uintmax_t size = 0;
     if (identity) {
@@ -87,11 +87,12 @@ std::exception_ptr first_failure(const fs::path& data_folder, const std::vector<
     // The manifest's own failure belongs to its last entry, or follows every entry when that entry is not one.
     const std::size_t duplicate_at = last_failure && !entries.empty() ? entries.size() - 1 : entries.size();
     auto work = [&] {
+        CheckedFolders checked;
         for (std::size_t index = next++; index < limit.load(); index = next++) {
             try {
                 report.check_cancel();
                 total += check_entry(data_folder, entries[index],
-                                     index == duplicate_at ? last_failure : std::exception_ptr(), digests);
+                                     index == duplicate_at ? last_failure : std::exception_ptr(), digests, checked);
             } catch (...) {
                 fail(index, std::current_exception());
             }
