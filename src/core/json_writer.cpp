@@ -1,13 +1,20 @@
 // A fast writer of JSON in the layout of the JSON library's indented serialisation: one pass, into one buffer.
 #include "core/json_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "platform/processors.h"
 
 namespace tessavon::setup {
 namespace {
 
 constexpr int max_depth = 512;
+// A list this long (a manifest's records) is written in pieces on several threads, then joined.
+constexpr std::size_t items_per_piece = 4096;
 
 // The length of the well-formed UTF-8 sequence (RFC 3629) at `p`, or 0.
 std::size_t utf8_sequence(const unsigned char* p, const unsigned char* end) {
@@ -31,7 +38,7 @@ std::size_t utf8_sequence(const unsigned char* p, const unsigned char* end) {
 
 class Writer {
 public:
-    explicit Writer(std::string& out) : out_(out) {}
+    explicit Writer(std::string& out, bool may_split = true) : out_(out), may_split_(may_split) {}
 
     bool value(const Json& value, int indent) {
         switch (value.type()) {
@@ -99,16 +106,48 @@ private:
         }
         if (indent / 2 >= max_depth) return false;
         out_ += "[\n";
-        bool first = true;
-        for (const Json& item : value.get_ref<const Json::array_t&>()) {
-            if (!first) out_ += ",\n";
-            first = false;
-            out_.append(static_cast<std::size_t>(indent + 2), ' ');
-            if (!this->value(item, indent + 2)) return false;
-        }
+        const Json::array_t& items = value.get_ref<const Json::array_t&>();
+        if (!items_in_pieces(items, indent + 2)) return false;
         out_ += '\n';
         out_.append(static_cast<std::size_t>(indent), ' ');
         out_ += ']';
+        return true;
+    }
+
+    // Items `first` to `last` of a list, each on its own line at `indent`, the first one without the comma before it.
+    bool items(const Json::array_t& items, std::size_t first, std::size_t last, int indent) {
+        for (std::size_t i = first; i < last; ++i) {
+            if (i != 0) out_ += ",\n";
+            out_.append(static_cast<std::size_t>(indent), ' ');
+            if (!value(items[i], indent)) return false;
+        }
+        return true;
+    }
+
+    bool items_in_pieces(const Json::array_t& list, int indent) {
+        const std::size_t pieces = may_split_ ? std::min<std::size_t>(platform::logical_processors(),
+                                                                      list.size() / items_per_piece)
+                                              : 1;
+        if (pieces < 2) return items(list, 0, list.size(), indent);
+        std::vector<std::string> texts(pieces);
+        std::vector<char> written(pieces, 0);
+        {
+            std::vector<std::jthread> threads;
+            for (std::size_t piece = 0; piece < pieces; ++piece) {
+                threads.emplace_back([&, piece] {
+                    Writer writer(texts[piece], false);
+                    written[piece] = writer.items(list, list.size() * piece / pieces,
+                                                  list.size() * (piece + 1) / pieces, indent);
+                });
+            }
+        }
+        std::size_t length = 0;
+        for (std::size_t piece = 0; piece < pieces; ++piece) {
+            if (!written[piece]) return false;
+            length += texts[piece].size();
+        }
+        out_.reserve(out_.size() + length + 64);
+        for (const std::string& text : texts) out_ += text;
         return true;
     }
 
@@ -172,6 +211,7 @@ private:
     }
 
     std::string& out_;
+    const bool may_split_;
 };
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include <exception>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "core/error.h"
@@ -137,14 +137,17 @@ Json verify_manifest(const fs::path& data_folder, const Json& manifest, const Re
 // earlier entry names the same file. An entry found to repeat one is the last one checked against the folder.
 ManifestEntries manifest_entries(const Json& assets, const Report& report) {
     ManifestEntries listed;
-    std::set<std::u16string> seen;
+    std::unordered_set<std::u16string> seen;
+    seen.reserve(assets.size());
+    listed.entries.reserve(assets.size());
     for (const Json& element : assets) {
         try {
             report.check_cancel();
             std::string path = element.at("path").get<std::string>();
             safe_installed_path(path);
-            listed.entries.push_back(Entry{&element, path});
-            require(seen.insert(lower_code_units(utf8_to_utf16(path))).second, "Duplicate installed path");
+            std::u16string folded = lower_code_units(utf8_to_utf16(path));
+            listed.entries.push_back(Entry{&element, std::move(path)});
+            require(seen.insert(std::move(folded)).second, "Duplicate installed path");
         } catch (...) {
             listed.failure = std::current_exception();
             break;

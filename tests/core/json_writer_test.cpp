@@ -160,5 +160,25 @@ TEST(QuickJsonWriter, WritesRandomDocumentsAsTheLibraryDoes) {
     EXPECT_LT(written, 2900);
 }
 
+// A manifest's list of records is long enough to be written in pieces: the pieces join into the library's bytes,
+// and one bad text in the last piece still leaves the whole document to the library.
+TEST(QuickJsonWriter, WritesALongListInPiecesAsTheLibraryDoes) {
+    Json records = Json::array();
+    for (int i = 0; i < 40000; ++i) {
+        records.push_back(Json::object({{"path", "voice/b" + std::to_string(i % 97) + "/é" + std::to_string(i) + ".wav"},
+                                        {"bytes", i * 37},
+                                        {"sha256", std::string(64, "0123456789abcdef"[i % 16])},
+                                        {"kind", Json::array({i, "a\"b", Json::object()})}}));
+    }
+    Json document = Json::object({{"format", 1}, {"assets", records}, {"deferred", Json::array()}});
+    expect_as_library(document);
+    EXPECT_TRUE(write_json_quickly(document).has_value());
+    expect_as_library(records);
+
+    document["assets"].back()["path"] = "\xC3\x28";
+    EXPECT_FALSE(write_json_quickly(document).has_value());
+    expect_as_library(document);
+}
+
 }  // namespace
 }  // namespace tessavon::setup
