@@ -68,6 +68,8 @@ std::filesystem::path safe_installed_path(std::string_view text) {
 
 namespace {
 
+constexpr std::filesystem::path::value_type separators[] = {'/', std::filesystem::path::preferred_separator, 0};
+
 // The folders of the safe `relative` path below `base` are looked at one by one; the last component is left to the
 // caller.
 std::filesystem::path walked_to_last(const std::filesystem::path& base, const std::filesystem::path& relative) {
@@ -106,7 +108,11 @@ std::filesystem::path installed_path(const std::filesystem::path& base, std::str
                                      std::optional<platform::FileIdentity>& identity, CheckedFolders& checked) {
     const std::filesystem::path relative = safe_installed_path(text);
     std::filesystem::path result = base / relative;
-    const std::filesystem::path folder = result.parent_path();
+    // The folder's text is the path's up to its last separator.
+    using Text = CheckedFolders::Text;
+    const Text& whole = result.native();
+    const std::size_t cut = whole.find_last_of(separators);
+    const Text folder = cut == Text::npos ? Text() : whole.substr(0, cut);
     if (!checked.contains(folder)) {
         walked_to_last(base, relative);
         checked.add(folder);

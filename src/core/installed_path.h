@@ -25,11 +25,17 @@ std::filesystem::path installed_path(const std::filesystem::path& base, std::str
 // way once, not once for every file in it. Each thread of a pass keeps its own.
 class CheckedFolders {
 public:
-    bool contains(const std::filesystem::path& folder) const { return folders_.contains(folder.native()); }
-    void add(const std::filesystem::path& folder) { folders_.insert(folder.native()); }
+    using Text = std::filesystem::path::string_type;
+    // A folder by its path's text.
+    bool contains(const Text& folder) const { return last_ == folder || folders_.contains(folder); }
+    void add(const Text& folder) {
+        folders_.insert(folder);
+        last_ = folder;
+    }
 
 private:
-    std::unordered_set<std::filesystem::path::string_type> folders_;
+    std::unordered_set<Text> folders_;
+    Text last_;  // most files of a pass follow one another in their folder
 };
 
 // The same, in such a pass: the folders on the way are looked at only where `checked` has not seen them yet.

@@ -153,6 +153,31 @@ TEST_F(InstalledPathLinks, ALinkAnywhereBelowTheBaseIsRefused) {
               "Unsafe installed path component");
 }
 
+// A pass over many files looks at a folder once, and still refuses every link: a folder beside a checked one whose
+// name starts the same, a link inside a checked folder, and a link it has refused already, asked again.
+TEST_F(InstalledPathLinks, APassThatLooksAtEachFolderOnceStillRefusesEveryLink) {
+    write_file(base_ / "data" / "plain" / "a.bin", std::string("a"));
+    fs::create_directory_symlink(folder_ / "elsewhere", base_ / "data" / "plainer");
+    fs::create_directory_symlink(folder_ / "elsewhere", base_ / "data" / "plain" / "deep");
+    fs::create_symlink(base_ / "data" / "plain" / "a.bin", base_ / "data" / "plain" / "b.bin");
+    CheckedFolders checked;
+    auto plain_passes = [&] {
+        std::optional<platform::FileIdentity> identity;
+        EXPECT_EQ(installed_path(base_, "data/plain/a.bin", identity, checked), base_ / "data" / "plain" / "a.bin");
+        EXPECT_TRUE(identity);
+    };
+    plain_passes();
+    const char* refused[] = {"data/plainer/x.bin", "data/plain/deep/x.bin", "data/plain/deep", "data/plain/b.bin",
+                             "data/plainer/x.bin"};
+    for (const char* text : refused) {
+        std::optional<platform::FileIdentity> identity;
+        EXPECT_EQ(setup_error_message([&] { installed_path(base_, text, identity, checked); }),
+                  "Installed path contains a symbolic link or junction")
+            << text;
+        plain_passes();
+    }
+}
+
 // The look that finds no link at the end gives the regular file's identity, and nothing for anything else.
 TEST_F(InstalledPathLinks, TheFileIdentityComesWithThePath) {
     write_file(base_ / "data" / "file.bin", std::string("four"));
