@@ -1,11 +1,11 @@
 // SHA-256 digests through the system's SHA-256, with this system's messages.
 #include "core/sha256.h"
 
-#include <fstream>
 #include <memory>
 
 #include "core/error.h"
 #include "core/text.h"
+#include "platform/file_reading.h"
 #include "platform/sha256_engine.h"
 
 namespace tessavon::setup {
@@ -63,16 +63,16 @@ std::string hash_file(const std::filesystem::path& path) {
     static constexpr std::size_t piece = 65536;
     // A buffer of each call's own: in MinGW builds a thread_local object with a destructor is destroyed after
     // the thread's storage holding it has been freed, which corrupts the heap when a thread ends.
-    auto buffer = std::make_unique_for_overwrite<char[]>(piece);
-    std::ifstream stream(path, std::ios::binary);
-    require(stream.is_open(), "Cannot verify " + display_path(path));
+    auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(piece);
+    platform::FileReader file(path);
+    require(file.opened(), "Cannot verify " + display_path(path));
     Sha256 hash;
-    while (stream.good()) {
-        stream.read(buffer.get(), piece);
-        std::streamsize got = stream.gcount();
-        if (got > 0) hash.add(ByteView(reinterpret_cast<const std::uint8_t*>(buffer.get()), got));
+    while (true) {
+        const std::int64_t got = file.read(buffer.get(), piece);
+        require(got >= 0, "Cannot read " + display_path(path));
+        if (got == 0) break;
+        hash.add(ByteView(buffer.get(), static_cast<std::size_t>(got)));
     }
-    require(stream.eof(), "Cannot read " + display_path(path));
     return hash.finish();
 }
 
