@@ -285,6 +285,20 @@ void hash_ahead(const fs::path& data_folder, const std::vector<AheadFile>& files
     work();
 }
 
+bool is_installed_layout(const Json& manifest) {
+    return manifest.at("layout_version") == installed_layout_version && manifest.at("game") == installed_game;
+}
+
+// The records move out of the document, which goes at the end; a repeated path keeps its first record.
+ManifestReadAhead::Records records_of(Json& manifest) {
+    ManifestReadAhead::Records records;
+    for (Json& asset : manifest.at("assets")) {
+        std::string path = asset.at("path").get<std::string>();
+        if (!records.contains(path)) records.emplace(std::move(path), std::move(asset));
+    }
+    return records;
+}
+
 }  // namespace
 
 ManifestReadAhead::ManifestReadAhead(const fs::path& manifest, FileDigests* digests, std::vector<fs::path> extra)
@@ -321,6 +335,7 @@ void ManifestReadAhead::run(fs::path manifest, FileDigests* digests, std::vector
     }
     try {
         if (!read.bytes.empty()) read.document = parse_json(as_text(read.bytes));
+        if (read.document && is_installed_layout(*read.document)) read.records = records_of(*read.document);
     } catch (const std::exception&) {
         // as above
     }
@@ -332,12 +347,12 @@ ManifestReadAhead::~ManifestReadAhead() {
     if (thread_.joinable()) thread_.join();
 }
 
-Json ManifestReadAhead::document(std::string_view text) {
+ManifestReadAhead::Parsed ManifestReadAhead::document(std::string_view text) {
     if (read_.valid()) {
         Read read = read_.get();
-        if (read.document && as_text(read.bytes) == text) return std::move(*read.document);
+        if (read.document && as_text(read.bytes) == text) return {std::move(*read.document), std::move(read.records)};
     }
-    return parse_json(text);
+    return {parse_json(text), std::nullopt};
 }
 
 void ManifestReadAhead::wait_for_digests() {
@@ -352,14 +367,10 @@ void InstalledFiles::check_existing_data_folder(ManifestReadAhead* ahead) {
     require(fs::is_regular_file(fs::symlink_status(manifest_path, error)),
             "Existing data has no Tessavon ownership manifest. Choose a separate folder");
     const Bytes bytes = read_file(manifest_path);
-    Json manifest = ahead != nullptr ? ahead->document(as_text(bytes)) : parse_json(as_text(bytes));
-    require(manifest.at("layout_version") == installed_layout_version && manifest.at("game") == installed_game,
-            "Unsupported previous installed layout");
-    // The records move out of the document, which goes at the end; a repeated path keeps its first record.
-    for (Json& asset : manifest.at("assets")) {
-        std::string path = asset.at("path").get<std::string>();
-        if (!previous_assets_.contains(path)) previous_assets_.emplace(std::move(path), std::move(asset));
-    }
+    ManifestReadAhead::Parsed manifest = ahead != nullptr ? ahead->document(as_text(bytes))
+                                                          : ManifestReadAhead::Parsed{parse_json(as_text(bytes)), std::nullopt};
+    require(is_installed_layout(manifest.document), "Unsupported previous installed layout");
+    previous_assets_ = manifest.records ? std::move(*manifest.records) : records_of(manifest.document);
 }
 
 void InstalledFiles::attach_transaction(InstallTransaction& transaction) {

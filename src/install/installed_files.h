@@ -50,8 +50,14 @@ public:
     ManifestReadAhead(const ManifestReadAhead&) = delete;
     ManifestReadAhead& operator=(const ManifestReadAhead&) = delete;
 
+    // A manifest's records by path, a repeated path keeping its first record, moved out of its document.
+    using Records = std::map<std::string, Json>;
+    struct Parsed {
+        Json document;
+        std::optional<Records> records;  // sorted out of the document ahead, where its layout is the installed one
+    };
     // The document of `text`: the one read ahead when it read the same text, else parsed now.
-    Json document(std::string_view text);
+    Parsed document(std::string_view text);
 
     // Waits until every file is hashed.
     void wait_for_digests();
@@ -60,6 +66,7 @@ private:
     struct Read {
         Bytes bytes;
         std::optional<Json> document;
+        std::optional<Records> records;
     };
     void run(std::filesystem::path manifest, FileDigests* digests, std::vector<std::filesystem::path> extra);
 

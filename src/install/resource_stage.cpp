@@ -17,9 +17,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <thread>
+#include <set>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/installed_path.h"
@@ -44,20 +46,31 @@ constexpr std::uint64_t ahead_archive_bytes = std::uint64_t{256} << 20;
 using Group = std::vector<const Json*>;
 
 // Archive text to its assets in recipe order; the map's order is the byte order the groups run in.
-std::map<std::string, Group> group_by_archive(const Json& assets) {
-    std::map<std::string, Group> groups;
-    for (const Json& asset : assets) groups[asset.at("archive").get<std::string>()].push_back(&asset);
+using Groups = std::map<std::string, Group, std::less<>>;
+
+Groups group_by_archive(const Json& assets) {
+    Groups groups;
+    for (const Json& asset : assets) {
+        const Json& archive = asset.at("archive");
+        // Most assets join a group already there: it is found by the text in the recipe, without a copy of it.
+        auto group = archive.is_string() ? groups.find(archive.get_ref<const std::string&>()) : groups.end();
+        if (group == groups.end()) group = groups.try_emplace(archive.get<std::string>()).first;
+        group->second.push_back(&asset);
+    }
     return groups;
 }
 
 // Paths that more than one asset names: an earlier group may write them, so they are checked only in turn. A
 // record without a text path fails when its turn comes.
-std::set<std::string> shared_paths(const Json& assets) {
-    std::set<std::string> seen, shared;
+// The texts are the recipe's own, which outlives the stage.
+std::unordered_set<std::string_view> shared_paths(const Json& assets) {
+    std::unordered_set<std::string_view> seen, shared;
+    seen.reserve(assets.size());
     for (const Json& asset : assets) {
         const auto path = asset.find("path");
         if (path == asset.end() || !path->is_string()) continue;
-        if (!seen.insert(path->get<std::string>()).second) shared.insert(path->get<std::string>());
+        const std::string_view text = path->get_ref<const std::string&>();
+        if (!seen.insert(text).second) shared.insert(text);
     }
     return shared;
 }
@@ -126,7 +139,7 @@ struct PreparedGroup {
 // What every helper thread shares with the installation thread.
 struct StageShared {
     const InstallContext& context;
-    std::set<std::string> shared_paths;
+    std::unordered_set<std::string_view> shared_paths;
     std::mutex disc_lock;
     std::atomic<bool> stop{false};  // the installation thread has left the stage
     // The data folder was made by this installation: only its own files stand in it, so a path no other asset
@@ -148,8 +161,10 @@ enum class AheadRoute { movie, in_turn, ahead };
 AheadRoute ahead_route(const StageShared& shared, const Json& asset) {
     try {
         if (is_movie_kind(asset_kind(asset))) return AheadRoute::movie;
-        return shared.shared_paths.contains(asset.at("path").get<std::string>()) ? AheadRoute::in_turn
-                                                                                 : AheadRoute::ahead;
+        const Json& path = asset.at("path");
+        if (!path.is_string()) return AheadRoute::in_turn;
+        return shared.shared_paths.contains(path.get_ref<const std::string&>()) ? AheadRoute::in_turn
+                                                                                : AheadRoute::ahead;
     } catch (...) {
         return AheadRoute::in_turn;
     }
@@ -314,7 +329,7 @@ void install_group(InstallContext& context, MovieHandler& movies, StageShared& s
 // Groups prepared ahead on helper threads, a few at a time and within a share of the disc's bytes.
 class GroupPipeline {
 public:
-    GroupPipeline(StageShared& shared, const std::map<std::string, Group>& groups)
+    GroupPipeline(StageShared& shared, const Groups& groups)
         : shared_(shared), threads_(platform::logical_processors()) {
         for (const auto& entry : groups) order_.push_back(&entry);
     }
@@ -403,7 +418,7 @@ private:
 void install_every_group(InstallContext& context, MovieHandler& movies) {
     const Json& assets = context.recipe.at("assets");
     const std::uint64_t total = assets.size();
-    const std::map<std::string, Group> groups = group_by_archive(assets);
+    const Groups groups = group_by_archive(assets);
     StageShared shared{context, shared_paths(assets), {}, {}, false, nullptr, {}, {}};
     shared.fresh_data_folder = context.transaction.made_directory(context.files.data_folder());
     // The files already there are being hashed on every processor; the checks below then only look them up.

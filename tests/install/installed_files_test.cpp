@@ -315,9 +315,17 @@ TEST(DataFiles, ManifestReadAheadGivesWayToTheFileAsItIsNow) {
         Installation setup;
         write_file(setup.data("manifest.json"), to_json_text(c.ahead));
         {
-            // The file stays: the text asked for is parsed unless it is the one read.
+            // The file stays: the text asked for is parsed unless it is the one read, and only the text read ahead
+            // in the installed layout comes with its records sorted out.
             ManifestReadAhead ahead(setup.data("manifest.json"));
-            EXPECT_EQ(ahead.document(to_json_text(c.now)), c.now) << c.name;
+            const ManifestReadAhead::Parsed parsed = ahead.document(to_json_text(c.now));
+            EXPECT_EQ(parsed.document.at("game"), c.now.at("game")) << c.name;
+            ASSERT_EQ(parsed.records.has_value(), c.name == "same text") << c.name;
+            if (parsed.records) {
+                EXPECT_EQ(parsed.records->at("owned.bmp"), c.now.at("assets").at(0)) << c.name;
+            } else {
+                EXPECT_EQ(parsed.document, c.now) << c.name;
+            }
         }
         ManifestReadAhead ahead(setup.data("manifest.json"));
         write_file(setup.data("manifest.json"), to_json_text(c.now));

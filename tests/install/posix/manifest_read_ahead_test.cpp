@@ -62,7 +62,7 @@ TEST(ManifestReadAhead, HashesTheListedPlainFilesAndTheExtraOnes) {
     {
         ManifestReadAhead ahead(data / "manifest.json", &digests, {outside / "setup-copy"});
         ahead.wait_for_digests();
-        EXPECT_EQ(ahead.document(as_text(read_file(data / "manifest.json"))).at("assets").size(), 4u);
+        EXPECT_EQ(ahead.document(as_text(read_file(data / "manifest.json"))).document.at("assets").size(), 4u);
     }
     EXPECT_EQ(digests.known(data / "voice/a.wav"), digest_of("listed"));
     EXPECT_EQ(digests.known(outside / "setup-copy"), digest_of("extra"));
@@ -78,7 +78,7 @@ TEST(ManifestReadAhead, HashesTheListedPlainFilesAndTheExtraOnes) {
     {
         ManifestReadAhead ahead(data / "manifest.json", &compact);
         ahead.wait_for_digests();
-        EXPECT_EQ(ahead.document(as_text(read_file(data / "manifest.json"))).at("assets").size(), 2u);
+        EXPECT_EQ(ahead.document(as_text(read_file(data / "manifest.json"))).document.at("assets").size(), 2u);
     }
     EXPECT_EQ(compact.known(data / "voice/a.wav"), digest_of("listed"));
 
