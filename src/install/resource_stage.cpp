@@ -62,14 +62,14 @@ Groups group_by_archive(const Json& assets) {
 
 // Paths that more than one asset names: an earlier group may write them, so they are checked only in turn. A
 // record without a text path fails when its turn comes.
-// The texts are the recipe's own, which outlives the stage.
-std::unordered_set<std::string_view> shared_paths(const Json& assets) {
-    std::unordered_set<std::string_view> seen, shared;
+std::set<std::string, std::less<>> shared_paths(const Json& assets) {
+    std::unordered_set<std::string_view> seen;
+    std::set<std::string, std::less<>> shared;
     seen.reserve(assets.size());
     for (const Json& asset : assets) {
         const auto path = asset.find("path");
         if (path == asset.end() || !path->is_string()) continue;
-        const std::string_view text = path->get_ref<const std::string&>();
+        const std::string& text = path->get_ref<const std::string&>();
         if (!seen.insert(text).second) shared.insert(text);
     }
     return shared;
@@ -139,17 +139,18 @@ struct PreparedGroup {
 // What every helper thread shares with the installation thread.
 struct StageShared {
     const InstallContext& context;
-    std::unordered_set<std::string_view> shared_paths;
+    std::set<std::string, std::less<>> shared_paths;
     std::mutex disc_lock;
     std::atomic<bool> stop{false};  // the installation thread has left the stage
     // The data folder was made by this installation: only its own files stand in it, so a path no other asset
     // names holds nothing before its asset is installed, and nothing there needs a look.
     bool fresh_data_folder = false;
-    // Indexed like the recipe's assets: the intact checks worked out before the groups, where they were, and the
-    // record each intact asset leaves in the data manifest (null where none was made).
+    // Indexed like the recipe's assets: the intact checks worked out before the groups, where they were.
     const Json* first_asset = nullptr;
     std::vector<Outcome<bool>> intact;
-    std::vector<Json> reused_records;
+    // The recipe's records, which a group found intact as a whole gives to the data manifest: nothing reads them
+    // again.
+    Json* records = nullptr;
 
     std::size_t index_of(const Json& asset) const { return static_cast<std::size_t>(&asset - first_asset); }
 };
@@ -236,15 +237,12 @@ void check_intact_ahead(StageShared& shared, const Json& assets) {
     const Json::array_t& records = assets.get_ref<const Json::array_t&>();
     shared.first_asset = records.data();
     shared.intact.resize(records.size());
-    shared.reused_records.resize(records.size());
     std::atomic<std::size_t> next{0};
     auto work = [&] {
         for (std::size_t i = next++; i < records.size(); i = next++) {
             if (ahead_route(shared, records[i]) != AheadRoute::ahead) continue;
             try {
                 shared.intact[i].value = is_intact(shared.context.files, records[i]);
-                // The copy the data manifest keeps, made here so that the installation thread only moves it.
-                if (*shared.intact[i].value) shared.reused_records[i] = records[i];
             } catch (...) {
                 shared.intact[i].error = std::current_exception();
             }
@@ -259,7 +257,7 @@ void check_intact_ahead(StageShared& shared, const Json& assets) {
 // Reuses the intact assets of a group and returns the indexes of the others, movies included, in recipe order.
 std::vector<std::size_t> pending_assets(InstallContext& context, StageShared& shared, const Group& group,
                                         const PreparedGroup& prepared) {
-    std::vector<std::size_t> pending;
+    std::vector<std::size_t> pending, intact;
     for (std::size_t i = 0; i < group.size(); ++i) {
         const Json& asset = *group[i];
         context.report.check_cancel();
@@ -268,14 +266,15 @@ std::vector<std::size_t> pending_assets(InstallContext& context, StageShared& sh
             continue;
         }
         const Outcome<bool>& ahead = prepared.intact[i];
-        const bool intact = ahead.value || ahead.error ? ahead.get() : is_intact(context.files, asset);
-        if (intact) {
-            Json* made = shared.reused_records.empty() ? nullptr : &shared.reused_records[shared.index_of(asset)];
-            context.files.reuse_asset(made != nullptr && made->is_object() ? std::move(*made) : asset);
-            ++context.reused;
-        } else {
-            pending.push_back(i);
-        }
+        const bool reused = ahead.value || ahead.error ? ahead.get() : is_intact(context.files, asset);
+        (reused ? intact : pending).push_back(i);
+    }
+    // A group found intact as a whole reads its records no more: they go to the data manifest as they are.
+    const bool records_move = pending.empty() && shared.records != nullptr;
+    for (std::size_t i : intact) {
+        const Json& asset = *group[i];
+        context.files.reuse_asset(records_move ? std::move(shared.records[shared.index_of(asset)]) : asset);
+        ++context.reused;
     }
     return pending;
 }
@@ -423,7 +422,10 @@ void install_every_group(InstallContext& context, MovieHandler& movies) {
     shared.fresh_data_folder = context.transaction.made_directory(context.files.data_folder());
     // The files already there are being hashed on every processor; the checks below then only look them up.
     if (context.read_ahead != nullptr) context.read_ahead->wait_for_digests();
-    if (!context.files.previous_assets().empty()) check_intact_ahead(shared, assets);
+    if (!context.files.previous_assets().empty()) {
+        check_intact_ahead(shared, assets);
+        shared.records = context.recipe.at("assets").get_ref<Json::array_t&>().data();
+    }
     GroupPipeline pipeline(shared, groups);
     std::size_t index = 0;
     for (const auto& [archive, group] : groups) {
