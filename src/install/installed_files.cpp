@@ -22,6 +22,7 @@
 #include "install/transaction_journal.h"
 #include "platform/folder_listing.h"
 #include "platform/processors.h"
+#include "platform/thread_priority.h"
 
 namespace fs = std::filesystem;
 
@@ -262,6 +263,8 @@ void hash_ahead(const fs::path& data_folder, const std::vector<AheadFile>& files
                 const std::atomic<bool>& stop) {
     std::atomic<std::size_t> next{0};
     auto work = [&] {
+        // What waits for these digests has other work first, which should not wait for them.
+        platform::lower_this_thread_priority();
         CheckedFolders checked;
         for (std::size_t i = next++; i < files.size() && !stop; i = next++) {
             try {
