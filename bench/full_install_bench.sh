@@ -51,6 +51,10 @@ cmake -S "$root" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DB
   "${launcher[@]}" -DTESSAVON_PACKAGE="$disc/package.bin" -DTESSAVON_ELF_SHA256="$(cat "$disc/elf_sha256.txt")" \
   >/dev/null
 cmake --build "$work/build" --target tessavon-setup -j8 | tail -3
+# Without its debugging sections, as the release ships it: the copy of setup an installation keeps, which a
+# reinstall reads, is then the size a player's is.
+mkdir -p "$work/stripped"
+strip -o "$work/stripped/tessavon-setup" "$work/build/bin/tessavon-setup"
 
-exec python3 "$root/bench/full_install_bench.py" "$work/build/bin/tessavon-setup" "$disc" "$work/runs" \
+exec python3 "$root/bench/full_install_bench.py" "$work/stripped/tessavon-setup" "$disc" "$work/runs" \
   "${processors[@]}"
