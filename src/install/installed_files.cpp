@@ -34,17 +34,21 @@ constexpr const char* linux_prefix = "program/linux/";
 
 // refuse_links_in_tree for a large folder, its folders read and their entries checked on several threads. Any
 // finding sends the folder through refuse_links_in_tree itself, so that the failure reported is the one its order
-// meets first.
-void refuse_links_in_large_tree(const fs::path& folder) {
+// meets first. Returns whether a backup of an earlier run may stand in it.
+bool refuse_links_in_large_tree(const fs::path& folder) {
     std::error_code error;
     const fs::file_status status = fs::symlink_status(folder, error);
-    if (status.type() == fs::file_type::not_found) return;
-    if (error || is_reparse_point(folder)) return refuse_links_in_tree(folder);
+    if (status.type() == fs::file_type::not_found) return false;
+    if (error || is_reparse_point(folder)) {
+        refuse_links_in_tree(folder);
+        return true;
+    }
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<fs::path> unread{folder};
     unsigned busy = 0;
     std::atomic<bool> found{false};
+    std::atomic<bool> backups{false};
     auto walk = [&] {
         std::unique_lock lock(mutex);
         while (true) {
@@ -58,6 +62,7 @@ void refuse_links_in_large_tree(const fs::path& folder) {
             std::error_code listing;
             for (platform::FolderEntry& entry : platform::folder_entries(current, listing)) {
                 if (entry.is_link) found = true;
+                if (may_name_a_backup(entry.path)) backups = true;
                 if (entry.is_folder) folders.push_back(std::move(entry.path));
             }
             if (listing) found = true;
@@ -74,6 +79,7 @@ void refuse_links_in_large_tree(const fs::path& folder) {
         walk();
     }
     if (found) refuse_links_in_tree(folder);
+    return found || backups;
 }
 
 // The status with links followed; a missing path is "not found", any other failure is the file-system error.
@@ -364,7 +370,7 @@ void ManifestReadAhead::wait_for_digests() {
 
 void InstalledFiles::check_existing_data_folder(ManifestReadAhead* ahead) {
     if (!path_exists(data_folder_)) return;
-    refuse_links_in_large_tree(data_folder_);
+    backups_in_data_ = refuse_links_in_large_tree(data_folder_);
     fs::path manifest_path = data_folder_ / data_manifest_name;
     std::error_code error;
     require(fs::is_regular_file(fs::symlink_status(manifest_path, error)),

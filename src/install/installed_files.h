@@ -159,6 +159,9 @@ public:
     const std::map<std::string, std::string>& previous_files() const { return previous_files_; }
     // "path" to the whole record, from the previous data manifest; the first record of a path wins.
     const std::map<std::string, Json>& previous_assets() const { return previous_assets_; }
+    // Whether the data folder, when it was checked, held anything named like a backup of an earlier run: else the
+    // search for such backups leaves its folders alone.
+    bool backups_in_data() const { return backups_in_data_; }
     // "path" to the installed record; in key order they become the data manifest's "assets".
     const std::map<std::string, Json>& installed_assets() const { return installed_assets_; }
     // Assets installed, reused or recorded so far.
@@ -196,6 +199,7 @@ private:
     InstallTransaction* transaction_ = nullptr;
     std::map<std::string, std::string> previous_files_;
     std::map<std::string, Json> previous_assets_;
+    bool backups_in_data_ = false;
     std::map<std::string, Json> installed_assets_;
     std::uint64_t installed_count_ = 0;
     std::unique_ptr<FileDigests> own_digests_;

@@ -330,7 +330,7 @@ Outcome finish(const Journal& journal, std::set<fs::path>& touched) {
 
 fs::path transaction_backup_path(const fs::path& target, const std::string& id) {
     fs::path backup = target;
-    backup += ".tessavon-backup-" + id;
+    backup += backup_marker + id;
     return backup;
 }
 
@@ -409,7 +409,7 @@ using Name = fs::path::string_type;  // names as the system gives them, so that 
 // The stale backups of the listed files in one folder, removed.
 StaleBackups remove_stale_backups_in(const fs::path& folder, const std::set<Name>& listed,
                                      const std::string& current_id) {
-    const Name marker = fs::path(".tessavon-backup-").native();
+    const Name marker = fs::path(backup_marker).native();
     StaleBackups stale;
     std::error_code error;
     for (const platform::FolderEntry& entry : platform::folder_entries(folder, error)) {
@@ -439,6 +439,11 @@ StaleBackups remove_stale_backups_in(const fs::path& folder, const std::set<Name
 }
 
 }  // namespace
+
+bool may_name_a_backup(const fs::path& path) {
+    static const fs::path::string_type marker = fs::path(backup_marker).native();
+    return path.native().find(marker) != fs::path::string_type::npos;
+}
 
 void FilesByFolder::add(const fs::path& file) {
     // By the text of the folder, which is cheap to compare.

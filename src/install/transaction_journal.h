@@ -79,6 +79,11 @@ private:
     std::optional<platform::JournalFile> file_;
 };
 
+// What every backup's name holds after the name of the file it backs up.
+inline constexpr const char* backup_marker = ".tessavon-backup-";
+// Whether the path's text holds that marker anywhere: a backup of setup's may stand there, or in a folder below.
+bool may_name_a_backup(const std::filesystem::path& path);
+
 // Backups that earlier transactions left beside `files` and that no journal names any more: setup's own name
 // pattern (a file's name, ".tessavon-backup-" and a transaction id other than `current_id`), hidden where files
 // can be. They are deleted once the files they backed up are in place and verified: `files` are such files.

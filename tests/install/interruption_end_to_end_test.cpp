@@ -494,6 +494,22 @@ TEST_F(SingleFaultEndToEndTest, ABackupThatCouldNotBeRemovedIsRemovedByTheNextRu
     EXPECT_TRUE(fs::exists(destination / lookalike));
 }
 
+// The search for earlier runs' backups reads the data folders only when their check found a name like one there:
+// a backup left beside a data file is still found and removed.
+TEST_F(SingleFaultEndToEndTest, ABackupLeftBesideADataFileIsRemovedByTheNextRun) {
+    ASSERT_EQ(install_with("").exit_code, 0u) << file_text(report);
+    const Json manifest = read_json_file(destination / "data" / "manifest.json");
+    const fs::path data_file = destination / "data" / manifest.at("assets").at(0).at("path").get<std::string>();
+    fs::path backup = data_file;
+    backup += ".tessavon-backup-{0123ABCD-0000-4000-8000-00000000FACE}";
+    write_file(backup, std::string_view("an earlier run's"));
+    ASSERT_EQ(install_with("").exit_code, 0u) << file_text(report);
+    EXPECT_EQ(warnings(), Json::array({"Setup removed a previous-file backup that an earlier installation left "
+                                       "behind: " + backup.string()}));
+    EXPECT_FALSE(fs::exists(backup));
+    EXPECT_TRUE(fs::exists(data_file));
+}
+
 TEST_F(SingleFaultEndToEndTest, AJournalThatCouldNotBeRemovedIsWarnedAboutAndFinishedSilentlyByTheNextRun) {
     const SetupRun installed = install_with("unlink .tessavon-setup.journal 1 EIO");
     ASSERT_EQ(installed.exit_code, 0u) << file_text(report);
