@@ -125,9 +125,8 @@ private:
     }
 
     bool items_in_pieces(const Json::array_t& list, int indent) {
-        const std::size_t pieces = may_split_ ? std::min<std::size_t>(platform::logical_processors(),
-                                                                      list.size() / items_per_piece)
-                                              : 1;
+        const std::size_t pieces =
+            may_split_ ? std::min<std::size_t>(platform::logical_processors(), list.size() / items_per_piece) : 1;
         if (pieces < 2) return items(list, 0, list.size(), indent);
         std::vector<std::string> texts(pieces);
         std::vector<char> written(pieces, 0);
@@ -136,8 +135,8 @@ private:
             for (std::size_t piece = 0; piece < pieces; ++piece) {
                 threads.emplace_back([&, piece] {
                     Writer writer(texts[piece], false);
-                    written[piece] = writer.items(list, list.size() * piece / pieces,
-                                                  list.size() * (piece + 1) / pieces, indent);
+                    written[piece] =
+                        writer.items(list, list.size() * piece / pieces, list.size() * (piece + 1) / pieces, indent);
                 });
             }
         }

@@ -376,8 +376,9 @@ void InstalledFiles::check_existing_data_folder(ManifestReadAhead* ahead) {
     require(fs::is_regular_file(fs::symlink_status(manifest_path, error)),
             "Existing data has no Tessavon ownership manifest. Choose a separate folder");
     const Bytes bytes = read_file(manifest_path);
-    ManifestReadAhead::Parsed manifest = ahead != nullptr ? ahead->document(as_text(bytes))
-                                                          : ManifestReadAhead::Parsed{parse_json(as_text(bytes)), std::nullopt};
+    ManifestReadAhead::Parsed manifest = ahead != nullptr
+                                             ? ahead->document(as_text(bytes))
+                                             : ManifestReadAhead::Parsed{parse_json(as_text(bytes)), std::nullopt};
     require(is_installed_layout(manifest.document), "Unsupported previous installed layout");
     previous_assets_ = manifest.records ? std::move(*manifest.records) : records_of(manifest.document);
 }

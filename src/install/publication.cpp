@@ -49,7 +49,8 @@ DataListing listing_of(const InstallContext& context, const Json& manifest) {
         // backup of an earlier run, only this run's could stand beside them, and the commit deletes those.
         const bool backups = context.files.backups_in_data();
         for (const Json& asset : manifest.at("assets")) {
-            if (backups) files.add(context.files.data_folder() / safe_installed_path(asset.at("path").get<std::string>()));
+            if (backups)
+                files.add(context.files.data_folder() / safe_installed_path(asset.at("path").get<std::string>()));
             listing.bytes += asset.at("bytes").get<std::uint64_t>();
         }
         listing.files = std::move(files);

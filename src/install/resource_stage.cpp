@@ -17,10 +17,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 

@@ -165,10 +165,11 @@ TEST(QuickJsonWriter, WritesRandomDocumentsAsTheLibraryDoes) {
 TEST(QuickJsonWriter, WritesALongListInPiecesAsTheLibraryDoes) {
     Json records = Json::array();
     for (int i = 0; i < 40000; ++i) {
-        records.push_back(Json::object({{"path", "voice/b" + std::to_string(i % 97) + "/é" + std::to_string(i) + ".wav"},
-                                        {"bytes", i * 37},
-                                        {"sha256", std::string(64, "0123456789abcdef"[i % 16])},
-                                        {"kind", Json::array({i, "a\"b", Json::object()})}}));
+        records.push_back(
+            Json::object({{"path", "voice/b" + std::to_string(i % 97) + "/é" + std::to_string(i) + ".wav"},
+                          {"bytes", i * 37},
+                          {"sha256", std::string(64, "0123456789abcdef"[i % 16])},
+                          {"kind", Json::array({i, "a\"b", Json::object()})}}));
     }
     Json document = Json::object({{"format", 1}, {"assets", records}, {"deferred", Json::array()}});
     expect_as_library(document);

@@ -505,7 +505,8 @@ TEST_F(SingleFaultEndToEndTest, ABackupLeftBesideADataFileIsRemovedByTheNextRun)
     write_file(backup, std::string_view("an earlier run's"));
     ASSERT_EQ(install_with("").exit_code, 0u) << file_text(report);
     EXPECT_EQ(warnings(), Json::array({"Setup removed a previous-file backup that an earlier installation left "
-                                       "behind: " + backup.string()}));
+                                       "behind: " +
+                                       backup.string()}));
     EXPECT_FALSE(fs::exists(backup));
     EXPECT_TRUE(fs::exists(data_file));
 }

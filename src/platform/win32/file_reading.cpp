@@ -10,9 +10,9 @@
 namespace tessavon::setup::platform {
 
 FileReader::FileReader(const std::filesystem::path& path) {
-    HANDLE handle = CreateFileW(extended_path(path).c_str(), GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    HANDLE handle =
+        CreateFileW(extended_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     opened_ = handle != INVALID_HANDLE_VALUE;
     handle_ = reinterpret_cast<std::intptr_t>(handle);
 }
