@@ -87,6 +87,26 @@ inline ChildRun run_tool(const std::string& program, const std::vector<std::stri
     return run_child(program, arguments, std::filesystem::temp_directory_path());
 }
 
+// A screenshot by ImageMagick's import. It once waited for ever on a server that had nothing left to do (3840 x 2160
+// under a window manager, one run in many): a run that takes over 30 s is stopped and made again, so that such a
+// hang costs a retry, or fails the test, instead of holding up the whole suite.
+inline void photograph(const std::vector<std::string>& options) {
+    std::vector<std::string> arguments = {"/usr/bin/import"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        platform::ChildProcess child("/usr/bin/import", arguments, std::filesystem::temp_directory_path());
+        std::string output;
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (child.wait_for_exit(50ms)) return;
+            child.collect_output(output, 1 << 20);
+        }
+        child.kill();
+        child.wait_for_exit();
+    }
+    ADD_FAILURE() << "import did not take a screenshot in three tries of 30 s";
+}
+
 // An Xvfb server of our own on the first free display, the DISPLAY of this process while it lives. Without a
 // window manager the setup window fills the screen, so a screen of the layout's own size shows it at 96 DPI.
 class XvfbServer {
@@ -153,7 +173,7 @@ public:
         std::snprintf(number, sizeof number, "%02d-", ++shots_taken_);
         const std::filesystem::path png = shots_ / (number + name + ".png");
         const std::filesystem::path ppm = shots_ / "last.ppm";
-        run_tool("/usr/bin/import", {"-window", window_, png.string()});
+        photograph({"-window", window_, png.string()});
         run_tool("/usr/bin/convert", {png.string(), "-depth", "8", ppm.string()});
         Screenshot screenshot = read_ppm(ppm);
         std::filesystem::remove(ppm);
@@ -167,7 +187,7 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         const std::filesystem::path probe = shots_ / "probe.ppm";
         for (;;) {
-            run_tool("/usr/bin/import", {"-window", window_, "-depth", "8", probe.string()});
+            photograph({"-window", window_, "-depth", "8", probe.string()});
             Screenshot screenshot = read_ppm(probe);
             if (screenshot.width > 0 && ready(screenshot)) break;
             if (std::chrono::steady_clock::now() > deadline) {
