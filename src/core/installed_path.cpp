@@ -68,8 +68,6 @@ std::filesystem::path safe_installed_path(std::string_view text) {
 
 namespace {
 
-constexpr std::filesystem::path::value_type separators[] = {'/', std::filesystem::path::preferred_separator, 0};
-
 // The folders of the safe `relative` path below `base` are looked at one by one; the last component is left to the
 // caller.
 std::filesystem::path walked_to_last(const std::filesystem::path& base, const std::filesystem::path& relative) {
@@ -104,20 +102,43 @@ std::filesystem::path installed_path(const std::filesystem::path& base, std::str
     return looked_at_last(walked_to_last(base, safe_installed_path(text)), identity);
 }
 
-std::filesystem::path installed_path(const std::filesystem::path& base, std::string_view text,
-                                     std::optional<platform::FileIdentity>& identity, CheckedFolders& checked) {
+namespace {
+
+// The path's folders looked at unless `checked` has seen the last of them; the last component is left to the caller.
+std::filesystem::path checked_to_last(const std::filesystem::path& base, std::string_view text,
+                                      CheckedFolders& checked) {
     const std::filesystem::path relative = safe_installed_path(text);
     std::filesystem::path result = base / relative;
-    // The folder's text is the path's up to its last separator.
     using Text = CheckedFolders::Text;
-    const Text& whole = result.native();
-    const std::size_t cut = whole.find_last_of(separators);
-    const Text folder = cut == Text::npos ? Text() : whole.substr(0, cut);
+    const std::size_t cut = folder_text_length(result);
+    const Text folder = cut == Text::npos ? Text() : result.native().substr(0, cut);
     if (!checked.contains(folder)) {
         walked_to_last(base, relative);
         checked.add(folder);
     }
-    return looked_at_last(std::move(result), identity);
+    return result;
+}
+
+}  // namespace
+
+std::filesystem::path installed_path(const std::filesystem::path& base, std::string_view text,
+                                     CheckedFolders& checked) {
+    std::filesystem::path result = checked_to_last(base, text, checked);
+    require(!is_reparse_point(result), "Installed path contains a symbolic link or junction");
+    return result;
+}
+
+std::filesystem::path installed_path(const std::filesystem::path& base, std::string_view text,
+                                     std::optional<platform::FileIdentity>& identity, CheckedFolders& checked) {
+    return looked_at_last(checked_to_last(base, text, checked), identity);
+}
+
+std::size_t folder_text_length(const std::filesystem::path& path) {
+    const auto& text = path.native();
+    for (std::size_t i = text.size(); i > 0; --i) {
+        if (text[i - 1] == '/' || text[i - 1] == std::filesystem::path::preferred_separator) return i - 1;
+    }
+    return std::filesystem::path::string_type::npos;
 }
 
 bool is_reparse_point(const std::filesystem::path& path) {

@@ -21,6 +21,10 @@ std::filesystem::path installed_path(const std::filesystem::path& base, std::str
 std::filesystem::path installed_path(const std::filesystem::path& base, std::string_view text,
                                      std::optional<platform::FileIdentity>& identity);
 
+// How long the folder part of the path's text is, up to its last separator; npos when it has none. Cheaper than
+// taking the path apart where only the folder's text is compared.
+std::size_t folder_text_length(const std::filesystem::path& path);
+
 // The folders that one pass over many files has found to be no link, so that the pass looks at each folder on the
 // way once, not once for every file in it. Each thread of a pass keeps its own.
 class CheckedFolders {
@@ -38,7 +42,8 @@ private:
     Text last_;  // most files of a pass follow one another in their folder
 };
 
-// The same, in such a pass: the folders on the way are looked at only where `checked` has not seen them yet.
+// installed_path in such a pass: the folders on the way are looked at only where `checked` has not seen them yet.
+std::filesystem::path installed_path(const std::filesystem::path& base, std::string_view text, CheckedFolders& checked);
 std::filesystem::path installed_path(const std::filesystem::path& base, std::string_view text,
                                      std::optional<platform::FileIdentity>& identity, CheckedFolders& checked);
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/installed_path.h"
+
 namespace tessavon::setup {
 namespace {
 
@@ -12,18 +14,10 @@ namespace {
 constexpr std::size_t batch_files = 128;
 constexpr std::uint64_t batch_bytes = std::uint64_t{4} << 20;
 
-// The length of the folder part of the path's text, up to its last separator.
-std::size_t folder_length(const std::filesystem::path& path) {
-    const auto& text = path.native();
-    for (std::size_t i = text.size(); i > 0; --i) {
-        if (text[i - 1] == '/' || text[i - 1] == std::filesystem::path::preferred_separator) return i - 1;
-    }
-    return 0;
-}
-
 bool in_one_folder(const std::filesystem::path& a, const std::filesystem::path& b) {
-    const std::size_t length = folder_length(a);
-    return folder_length(b) == length && a.native().compare(0, length, b.native(), 0, length) == 0;
+    const std::size_t length = folder_text_length(a);
+    return folder_text_length(b) == length && (length == std::filesystem::path::string_type::npos ||
+                                               a.native().compare(0, length, b.native(), 0, length) == 0);
 }
 // Enough to keep the helpers busy between the caller's turns, little beside the converted outputs in memory.
 constexpr std::size_t max_unfinished_files = 512;

@@ -463,20 +463,11 @@ void InstalledFiles::record_data_file(Json asset, std::uint64_t size, const std:
 
 std::vector<fs::path> InstalledFiles::announce_data_files(const std::vector<const Json*>& assets) const {
     std::vector<fs::path> targets;
-    // As installed_path forms them, except that a folder the group's paths share is looked at once for all of them.
-    PathSet not_links;
+    // A folder the group's paths share is looked at once for all of them.
+    CheckedFolders checked;
     for (const Json* asset : assets) {
         try {
-            const fs::path relative = safe_installed_path(asset->at("path").get<std::string>());
-            fs::path target = data_folder_;
-            for (auto component = relative.begin(); component != relative.end();) {
-                target /= *component;
-                const bool folder = ++component != relative.end();
-                if (folder && not_links.contains(target)) continue;
-                require(!is_reparse_point(target), "Installed path contains a symbolic link or junction");
-                if (folder) not_links.insert(target);
-            }
-            targets.push_back(std::move(target));
+            targets.push_back(installed_path(data_folder_, asset->at("path").get<std::string>(), checked));
         } catch (const std::exception&) {
             break;
         }

@@ -147,15 +147,9 @@ std::vector<fs::path> InstallTransaction::folders_to_flush() const {
     std::set<fs::path> folders;
     // Files come folder by folder: a file in the folder of the one before adds nothing.
     const fs::path* previous = nullptr;
-    auto last_separator = [](const fs::path::string_type& text) {
-        for (std::size_t i = text.size(); i > 0; --i) {
-            if (text[i - 1] == '/' || text[i - 1] == fs::path::preferred_separator) return i - 1;
-        }
-        return fs::path::string_type::npos;
-    };
-    auto same_folder = [&](const fs::path& a, const fs::path& b) {
-        const auto end = last_separator(a.native());
-        return end != fs::path::string_type::npos && end > 0 && last_separator(b.native()) == end &&
+    auto same_folder = [](const fs::path& a, const fs::path& b) {
+        const std::size_t end = folder_text_length(a);
+        return end != fs::path::string_type::npos && end > 0 && folder_text_length(b) == end &&
                b.native().compare(0, end, a.native(), 0, end) == 0;
     };
     for (std::size_t i = 0; i < entries_.size(); ++i) {

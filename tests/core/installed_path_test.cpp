@@ -174,8 +174,19 @@ TEST_F(InstalledPathLinks, APassThatLooksAtEachFolderOnceStillRefusesEveryLink) 
         EXPECT_EQ(setup_error_message([&] { installed_path(base_, text, identity, checked); }),
                   "Installed path contains a symbolic link or junction")
             << text;
+        EXPECT_EQ(setup_error_message([&] { installed_path(base_, text, checked); }),
+                  "Installed path contains a symbolic link or junction")
+            << text;
         plain_passes();
     }
+    EXPECT_EQ(installed_path(base_, "data/plain/new.bin", checked), base_ / "data" / "plain" / "new.bin");
+}
+
+TEST(FolderTextLength, IsTheTextUpToTheLastSeparator) {
+    EXPECT_EQ(folder_text_length("/inst/data/a.wav"), 10u);
+    EXPECT_EQ(folder_text_length("/a.wav"), 0u);
+    EXPECT_EQ(folder_text_length("a.wav"), fs::path::string_type::npos);
+    EXPECT_EQ(folder_text_length("/inst/data/"), 10u);
 }
 
 // The look that finds no link at the end gives the regular file's identity, and nothing for anything else.
